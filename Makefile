@@ -1,0 +1,50 @@
+# Lumora's two everyday commands are `make run` and `make test`; both set up everything
+# they need first. See README.md.
+
+BUILD_DIR      ?= build
+TEST_BUILD_DIR ?= build-test
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS   ?= 60
+JOBS           ?= 2
+
+CMAKE_GENERATOR := -G Ninja
+
+.PHONY: all deps build run test fuzz format clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+# The build a pupil or teacher runs: optimised, with debug information.
+build: deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DLUMORA_TESTS=OFF
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	$(BUILD_DIR)/bin/lumora-cli --help
+
+# The test build: warnings as errors, AddressSanitizer and UndefinedBehaviorSanitizer.
+test: deps
+	cmake -S . -B $(TEST_BUILD_DIR) $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
+		-DLUMORA_TESTS=ON -DLUMORA_WERROR=ON -DLUMORA_SANITIZE=ON
+	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
+	ctest --test-dir $(TEST_BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# libFuzzer over the program file reader for FUZZ_SECONDS; the seeds stay untouched, new
+# inputs collect in the fuzz build folder.
+fuzz: deps
+	CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD_DIR) $(CMAKE_GENERATOR) \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_TESTS=OFF -DLUMORA_FUZZ=ON \
+		-DLUMORA_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target program_file_fuzz
+	mkdir -p $(FUZZ_BUILD_DIR)/corpus/program_file
+	$(FUZZ_BUILD_DIR)/bin/program_file_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+		$(FUZZ_BUILD_DIR)/corpus/program_file fuzz/corpus/program_file
+
+format: deps
+	git ls-files -co --exclude-standard '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(FUZZ_BUILD_DIR)

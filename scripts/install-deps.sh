@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian package Lumora needs to build, run and test.
+# Idempotent: when everything is present it only asks dpkg and returns.
+set -euo pipefail
+
+packages=(
+    # build
+    g++ make cmake ninja-build pkg-config
+    # Qt 6 (Core for now; Widgets, Serial Port, Print Support and Svg join with their windows)
+    qt6-base-dev
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev hyperfine
+    # fuzzing with libFuzzer
+    clang-14 libclang-rt-14-dev
+    # formatting
+    clang-format
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    [ "$status" = "installed" ] || missing+=("$package")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+    as_root=(sudo)
+else
+    echo "install-deps: these packages are missing and neither root nor sudo is available:" >&2
+    echo "  ${missing[*]}" >&2
+    exit 1
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
