@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
     # build
     g++ make cmake ninja-build pkg-config
-    # Qt 6 (Core for now; Widgets, Serial Port, Print Support and Svg join with their windows)
-    qt6-base-dev
+    # Qt 6: Core and Widgets (qt6-base-dev), Serial Port for the light's USB adapter
+    qt6-base-dev qt6-serialport-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev hyperfine
     # fuzzing with libFuzzer

@@ -1,0 +1,125 @@
+#include "device/device_commands.h"
+
+namespace lumora {
+
+namespace {
+
+CommandOutcome outcomeOf(FrameKind kind, const std::string &reply)
+{
+    switch (judgeReply(kind, reply)) {
+    case ReplyVerdict::Acknowledged:
+        return CommandOutcome::Acknowledged;
+    case ReplyVerdict::Refused:
+        return CommandOutcome::Refused;
+    case ReplyVerdict::NoReply:
+        return CommandOutcome::NoReply;
+    case ReplyVerdict::Unexpected:
+        break;
+    }
+    return CommandOutcome::Unexpected;
+}
+
+// close, open, write, read one reply, close: the order every exchange keeps.
+CommandResult exchange(SerialChannel &channel,
+                       const QString &portName,
+                       const QString &portSettings,
+                       FrameKind kind,
+                       std::span<const std::uint8_t> frame,
+                       std::chrono::milliseconds replyTime)
+{
+    CommandResult result;
+    channel.closePort();
+    if (!channel.openPort(portName, portSettings)) {
+        result.outcome = CommandOutcome::PortNotOpened;
+        result.openFailure = channel.lastOpenFailure();
+        return result;
+    }
+    if (channel.writeBytes(frame) != static_cast<int>(frame.size())) {
+        result.outcome = channel.deviceLost() ? CommandOutcome::DeviceLost
+                                              : CommandOutcome::NoReply;
+        channel.closePort();
+        return result;
+    }
+    result.reply = channel.readReply(replyTime);
+    result.outcome = channel.deviceLost() ? CommandOutcome::DeviceLost
+                                          : outcomeOf(kind, result.reply);
+    channel.closePort();
+    return result;
+}
+
+} // namespace
+
+CheckResult checkDevice(SerialChannel &channel,
+                        const QString &portName,
+                        const QString &portSettings,
+                        bool devicePresentBefore)
+{
+    CheckResult result;
+    result.devicePresent = devicePresentBefore;
+    channel.closePort();
+    if (!channel.openPort(portName, portSettings)) {
+        result.openFailure = channel.lastOpenFailure();
+        return result;
+    }
+    result.opened = true;
+
+    const CommandFrame probe = buildProbeFrame();
+    const std::string acknowledged = replyText(FrameKind::Probe, true);
+    for (int i = 0; i < kProbeCount; ++i) {
+        channel.writeBytes(probe);
+        ++result.probesSent;
+        const std::string reply = channel.readReply();
+        if (reply.empty()) {
+            result.devicePresent = false;
+            result.deviceLost = channel.deviceLost();
+            break;
+        }
+        result.devicePresent = reply == acknowledged;
+    }
+    channel.closePort();
+    return result;
+}
+
+CommandResult sendStart(SerialChannel &channel, const QString &portName, const QString &portSettings)
+{
+    return exchange(channel,
+                    portName,
+                    portSettings,
+                    FrameKind::StartStop,
+                    buildStartFrame(),
+                    SerialChannel::kReadTotal);
+}
+
+CommandResult sendStop(SerialChannel &channel, const QString &portName, const QString &portSettings)
+{
+    return exchange(channel,
+                    portName,
+                    portSettings,
+                    FrameKind::StartStop,
+                    buildStopFrame(),
+                    SerialChannel::kReadTotal);
+}
+
+CommandResult sendStopSilently(SerialChannel &channel,
+                               const QString &portName,
+                               const QString &portSettings)
+{
+    return sendStop(channel, portName, portSettings);
+}
+
+CommandResult sendProgram(SerialChannel &channel,
+                          const QString &portName,
+                          const QString &portSettings,
+                          const TransferFrame &frame)
+{
+    // A light that is running would otherwise be interrupted mid-program; if the stop fails
+    // for want of a port, the program cannot go either, and the reason is the same.
+    const CommandResult stopped = sendStopSilently(channel, portName, portSettings);
+    if (stopped.outcome == CommandOutcome::PortNotOpened
+        || stopped.outcome == CommandOutcome::DeviceLost) {
+        return stopped;
+    }
+    return exchange(channel, portName, portSettings, FrameKind::Program, frame, kProgramReplyTimeout);
+}
+
+} // namespace lumora

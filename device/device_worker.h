@@ -1,0 +1,88 @@
+#pragma once
+
+#include "device/device_commands.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <memory>
+
+namespace lumora {
+
+enum class DeviceRequest { Start, Stop, StopSilently, Transfer };
+
+// Owns the serial channel on the device thread and runs one request at a time.
+class DeviceWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    DeviceWorker();
+    ~DeviceWorker() override;
+
+public slots:
+    void runCheck(quint64 id,
+                  const QString &portName,
+                  const QString &portSettings,
+                  bool thenStop,
+                  bool devicePresentBefore);
+    void runCommand(quint64 id,
+                    lumora::DeviceRequest request,
+                    const QString &portName,
+                    const QString &portSettings,
+                    const QByteArray &frame);
+
+signals:
+    void checkFinished(quint64 id, const lumora::CheckResult &result);
+    void commandFinished(quint64 id,
+                         lumora::DeviceRequest request,
+                         const lumora::CommandResult &result);
+
+private:
+    std::unique_ptr<SerialChannel> m_channel;
+};
+
+// The user interface's side of the device link: every request returns at once and its
+// outcome arrives later as a signal on the caller's thread. Requests run in the order they
+// were made; none of them overlaps another, and the port is closed between them.
+class DeviceLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DeviceLink(QObject *parent = nullptr);
+    ~DeviceLink() override;
+
+    QString portSettings() const { return m_portSettings; }
+    void setPortSettings(const QString &settings) { m_portSettings = settings; }
+
+    bool busy() const { return m_pending > 0; }
+
+    quint64 check(const QString &portName, bool thenStop = false, bool devicePresentBefore = false);
+    // For the once-a-second monitor: a probe that would have to wait behind another request
+    // is pointless, so it is skipped (returns 0).
+    quint64 checkIfIdle(const QString &portName, bool thenStop, bool devicePresentBefore);
+    quint64 start(const QString &portName);
+    quint64 stop(const QString &portName);
+    quint64 stopSilently(const QString &portName);
+    quint64 transfer(const QString &portName, const TransferFrame &frame);
+
+signals:
+    void checkFinished(quint64 id, const lumora::CheckResult &result);
+    void commandFinished(quint64 id,
+                         lumora::DeviceRequest request,
+                         const lumora::CommandResult &result);
+
+private:
+    quint64 command(DeviceRequest request, const QString &portName, const QByteArray &frame);
+
+    QThread m_thread;
+    DeviceWorker *m_worker = nullptr;
+    QString m_portSettings = kPortSettings;
+    quint64 m_nextId = 1;
+    int m_pending = 0;
+};
+
+} // namespace lumora
+
+Q_DECLARE_METATYPE(lumora::DeviceRequest)

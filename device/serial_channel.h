@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QSerialPort>
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace lumora {
+
+// The light's line: 9600 baud, no parity, 8 data bits, 1 stop bit.
+inline const QString kPortSettings = QStringLiteral("9600,n,8,1");
+
+struct LineSettings
+{
+    qint32 baudRate = 9600;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+};
+
+// Reads a mode text "baud,parity,data bits,stop bits" such as "9600,n,8,1"; parity is one of
+// n, e, o, m, s (either case), stop bits 1, 1.5 or 2.
+std::optional<LineSettings> parseModeText(const QString &text);
+
+// The device a port text names. A COM-style text ("COM3", "COM3\0:", "com12\0") is
+// upper-cased, and when longer than five characters stripped of ":" and "COM" and prefixed
+// with "\\.\COM"; any other text ("/dev/ttyUSB0\0:") keeps its case and loses a trailing ":".
+// Either way the device is named by the text up to its first NUL.
+QString devicePathFor(const QString &portText);
+
+// Why a port could not be opened, kept so the editor can tell the pupil what to do.
+struct OpenFailure
+{
+    enum class Reason { None, NotFound, AccessDenied, Busy, SettingsRefused, Other };
+
+    Reason reason = Reason::None;
+    QString devicePath;
+    QString systemText; // the system's own words for the error
+    // For SettingsRefused: the message the editor shows as it stands.
+    QString message;
+};
+
+// The one serial port of the process. Every device operation runs
+// closePort, openPort, writeBytes, at most one readReply, closePort, so the port is never
+// held between operations. Blocking; it lives on the device worker's thread.
+class SerialChannel
+{
+public:
+    // A read ends this long after the last byte received...
+    static constexpr std::chrono::milliseconds kReadInterval{20};
+    // ...or this long after it began, whichever comes first.
+    static constexpr std::chrono::milliseconds kReadTotal{256};
+    static constexpr std::size_t kMaxReplyBytes = 255;
+    static constexpr std::size_t kBufferBytes = 256;
+
+    SerialChannel();
+    ~SerialChannel();
+    SerialChannel(const SerialChannel &) = delete;
+    SerialChannel &operator=(const SerialChannel &) = delete;
+
+    // Opens and sets up the port; does not close one opened before. On false the reason is in
+    // lastOpenFailure() and the port is closed.
+    bool openPort(const QString &portText, const QString &settingsText);
+    // Writes the whole frame in one call; the count written, 0 on any failure.
+    int writeBytes(std::span<const std::uint8_t> frame);
+    // The reply text of what arrives within the timeouts; empty when nothing came or on any
+    // error. The read begins once the last frame written has left the wire, so the light's
+    // time to answer is not eaten up by our own sending.
+    std::string readReply(std::chrono::milliseconds total = kReadTotal);
+    void closePort();
+
+    bool isOpen() const { return m_portHandle != nullptr; }
+    const OpenFailure &lastOpenFailure() const { return m_openFailure; }
+    // True when the last write or read found the device gone (unplugged); the port was
+    // closed at once.
+    bool deviceLost() const { return m_deviceLost; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    bool failOpen(OpenFailure::Reason reason, const QString &devicePath, const QString &text);
+    bool checkDeviceLost();
+
+    std::unique_ptr<QSerialPort> m_portHandle;
+    std::array<std::uint8_t, kBufferBytes> m_ioBuffer{};
+    Clock::time_point m_lineFreeAt{};
+    OpenFailure m_openFailure;
+    bool m_deviceLost = false;
+};
+
+} // namespace lumora

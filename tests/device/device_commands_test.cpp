@@ -1,0 +1,237 @@
+#include "device/device_commands.h"
+#include "sim/pty_light.h"
+
+#include "example_programs.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace lumora {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+const Bytes kProbe = {8, 65, 255, 190, 9};
+const Bytes kStart = {4, 100, 255, 155, 5};
+const Bytes kStop = {4, 101, 255, 154, 5};
+
+Bytes bytesOf(const CommandFrame &frame)
+{
+    return {frame.begin(), frame.end()};
+}
+
+TEST(DeviceProtocolTest, FramesAndReplies)
+{
+    EXPECT_EQ(bytesOf(buildProbeFrame()), kProbe);
+    EXPECT_EQ(bytesOf(buildStartFrame()), kStart);
+    EXPECT_EQ(bytesOf(buildStopFrame()), kStop);
+
+    const std::vector<std::tuple<FrameKind, bool, std::string>> replies = {
+        {FrameKind::Probe, true, "-8-10-255-245-9"},
+        {FrameKind::Probe, false, "-8-23-255-232-9"},
+        {FrameKind::StartStop, true, "-4-7-255-248-5"},
+        {FrameKind::StartStop, false, "-4-22-255-233-5"},
+        {FrameKind::Program, true, "-2-6-255-249-3"},
+        {FrameKind::Program, false, "-2-21-255-234-3"},
+    };
+    for (const auto &[kind, acknowledged, text] : replies) {
+        EXPECT_EQ(replyText(kind, acknowledged), text);
+        EXPECT_EQ(judgeReply(kind, text),
+                  acknowledged ? ReplyVerdict::Acknowledged : ReplyVerdict::Refused);
+    }
+    EXPECT_EQ(replyText(Bytes{8, 10, 255, 245, 9}), "-8-10-255-245-9");
+    EXPECT_EQ(replyText(Bytes{}), "");
+    EXPECT_EQ(judgeReply(FrameKind::Probe, ""), ReplyVerdict::NoReply);
+    EXPECT_EQ(judgeReply(FrameKind::Probe, "-8-10-255-245-9-8-10-255-245-9"),
+              ReplyVerdict::Unexpected);
+    EXPECT_EQ(judgeReply(FrameKind::StartStop, "-8-10-255-245-9"), ReplyVerdict::Unexpected);
+    EXPECT_EQ(wireTimeMicroseconds(79), 82291);
+}
+
+class DeviceCommandsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(m_light.plugIn(&error)) << error;
+        m_port = QString::fromStdString(m_light.portPath());
+    }
+
+    std::vector<Bytes> framesSeen() const
+    {
+        std::vector<Bytes> frames;
+        for (const sim::ReceivedFrame &frame : m_light.frames())
+            frames.push_back(frame.bytes);
+        return frames;
+    }
+
+    // Another program can open the port: nothing is left holding it.
+    bool portIsFree()
+    {
+        SerialChannel other;
+        const bool opened = other.openPort(m_port, kPortSettings);
+        other.closePort();
+        return opened;
+    }
+
+    sim::PtyLight m_light;
+    SerialChannel m_channel;
+    QString m_port;
+};
+
+TEST_F(DeviceCommandsTest, AnsweringLightGetsFiveProbes)
+{
+    const CheckResult result = checkDevice(m_channel, m_port, kPortSettings, false);
+    EXPECT_TRUE(result.opened);
+    EXPECT_TRUE(result.devicePresent);
+    EXPECT_EQ(result.probesSent, 5);
+    EXPECT_EQ(framesSeen(), std::vector<Bytes>(5, kProbe));
+    EXPECT_FALSE(m_channel.isOpen());
+    EXPECT_TRUE(portIsFree());
+}
+
+struct CheckCase
+{
+    const char *name;
+    sim::Faults faults;
+    bool devicePresent;
+    int probesSent;
+};
+
+class CheckDeviceTest : public DeviceCommandsTest, public testing::WithParamInterface<CheckCase>
+{};
+
+TEST_P(CheckDeviceTest, TheLastReplyDecides)
+{
+    const CheckCase &c = GetParam();
+    m_light.setFaults(c.faults);
+    const CheckResult result = checkDevice(m_channel, m_port, kPortSettings, true);
+    EXPECT_EQ(result.devicePresent, c.devicePresent);
+    EXPECT_EQ(result.probesSent, c.probesSent);
+    EXPECT_TRUE(m_light.waitForFrames(static_cast<std::size_t>(c.probesSent), 5s));
+    EXPECT_EQ(framesSeen(), std::vector<Bytes>(static_cast<std::size_t>(c.probesSent), kProbe));
+    EXPECT_FALSE(m_channel.isOpen());
+    EXPECT_TRUE(portIsFree());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies,
+    CheckDeviceTest,
+    testing::Values(CheckCase{"Silent", {.silent = true}, false, 1},
+                    CheckCase{"SilentOnTheFifth", {.silentAfter = 4}, false, 5},
+                    CheckCase{"SilentOnTheThird", {.silentAfter = 2}, false, 3},
+                    CheckCase{"Refused", {.refuseAll = true}, false, 5},
+                    CheckCase{"Garbled", {.garble = true}, false, 5},
+                    CheckCase{"Doubled", {.doubleReply = true}, false, 5},
+                    CheckCase{"InTwoParts", {.splitReply = true}, false, 5}),
+    [](const testing::TestParamInfo<CheckCase> &info) { return info.param.name; });
+
+TEST_F(DeviceCommandsTest, UnopenablePortSendsNothingAndChangesNothing)
+{
+    const QString missing = QStringLiteral("/dev/lumora-no-such-port");
+    for (const bool before : {false, true}) {
+        const CheckResult result = checkDevice(m_channel, missing, kPortSettings, before);
+        EXPECT_FALSE(result.opened);
+        EXPECT_EQ(result.devicePresent, before);
+        EXPECT_EQ(result.probesSent, 0);
+        EXPECT_EQ(result.openFailure.reason, OpenFailure::Reason::NotFound);
+    }
+    for (const CommandResult &result :
+         {sendStart(m_channel, missing, kPortSettings),
+          sendStop(m_channel, missing, kPortSettings),
+          sendProgram(m_channel, missing, kPortSettings, buildTransferFrame(LightProgram{}))}) {
+        EXPECT_EQ(result.outcome, CommandOutcome::PortNotOpened);
+        EXPECT_EQ(result.openFailure.reason, OpenFailure::Reason::NotFound);
+    }
+    EXPECT_TRUE(m_light.frames().empty());
+}
+
+TEST_F(DeviceCommandsTest, ProgramIsTakenByteForByteAfterAStop)
+{
+    const TransferFrame frame = buildTransferFrame(test::threeStepExample());
+    const CommandResult result = sendProgram(m_channel, m_port, kPortSettings, frame);
+    EXPECT_EQ(result.outcome, CommandOutcome::Acknowledged);
+    EXPECT_EQ(result.reply, "-2-6-255-249-3");
+    EXPECT_EQ(framesSeen(), (std::vector<Bytes>{kStop, Bytes(frame.begin(), frame.end())}));
+    EXPECT_EQ(m_light.readSizes(), (std::vector<std::size_t>{5, 79}));
+    ASSERT_TRUE(m_light.program());
+    EXPECT_EQ(*m_light.program(), frame);
+    EXPECT_FALSE(m_channel.isOpen());
+    EXPECT_TRUE(portIsFree());
+}
+
+TEST_F(DeviceCommandsTest, StartAndStopSendTheirExactFrames)
+{
+    EXPECT_EQ(sendStart(m_channel, m_port, kPortSettings).outcome, CommandOutcome::Refused)
+        << "nothing to run yet";
+    ASSERT_EQ(sendProgram(m_channel, m_port, kPortSettings, buildTransferFrame(LightProgram{}))
+                  .outcome,
+              CommandOutcome::Acknowledged);
+    m_light.clearLog();
+
+    const CommandResult started = sendStart(m_channel, m_port, kPortSettings);
+    EXPECT_EQ(started.outcome, CommandOutcome::Acknowledged);
+    EXPECT_EQ(started.reply, "-4-7-255-248-5");
+    EXPECT_TRUE(m_light.running());
+    const CommandResult stopped = sendStop(m_channel, m_port, kPortSettings);
+    EXPECT_EQ(stopped.outcome, CommandOutcome::Acknowledged);
+    EXPECT_FALSE(m_light.running());
+    EXPECT_EQ(framesSeen(), (std::vector<Bytes>{kStart, kStop}));
+    EXPECT_FALSE(m_channel.isOpen());
+}
+
+TEST_F(DeviceCommandsTest, OutcomesOfAnUnhappyLight)
+{
+    struct Case
+    {
+        sim::Faults faults;
+        CommandOutcome outcome;
+    };
+    for (const Case &c : {Case{{.refuseAll = true}, CommandOutcome::Refused},
+                          Case{{.silent = true}, CommandOutcome::NoReply},
+                          Case{{.garble = true}, CommandOutcome::Unexpected},
+                          Case{{.doubleReply = true}, CommandOutcome::Unexpected}}) {
+        m_light.setFaults(c.faults);
+        EXPECT_EQ(sendStop(m_channel, m_port, kPortSettings).outcome, c.outcome);
+        EXPECT_EQ(sendProgram(m_channel, m_port, kPortSettings, buildTransferFrame(LightProgram{}))
+                      .outcome,
+                  c.outcome);
+        EXPECT_FALSE(m_channel.isOpen());
+        EXPECT_TRUE(portIsFree());
+        if (c.faults.refuseAll) {
+            EXPECT_FALSE(m_light.program()) << "a refused program is not kept";
+        }
+    }
+}
+
+TEST_F(DeviceCommandsTest, ProgramReplyMayTakeOverASecond)
+{
+    m_light.setFaults({.storeTime = 900ms});
+    const CommandResult result = sendProgram(m_channel,
+                                             m_port,
+                                             kPortSettings,
+                                             buildTransferFrame(LightProgram{}));
+    EXPECT_EQ(result.outcome, CommandOutcome::Acknowledged);
+}
+
+TEST_F(DeviceCommandsTest, UnpluggedDuringTransfer)
+{
+    m_light.setFaults({.replyDelay = 1000ms});
+    std::thread puller([this] {
+        m_light.waitForFrames(2, 5s);
+        m_light.unplug();
+    });
+    const CommandResult result = sendProgram(m_channel,
+                                             m_port,
+                                             kPortSettings,
+                                             buildTransferFrame(LightProgram{}));
+    puller.join();
+    EXPECT_EQ(result.outcome, CommandOutcome::DeviceLost);
+    EXPECT_FALSE(m_channel.isOpen());
+}
+
+} // namespace
+} // namespace lumora
