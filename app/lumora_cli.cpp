@@ -1,9 +1,17 @@
 // lumora-cli: the editor's command-line companion, for teachers, scripts and tests.
 
+#include "device/device_commands.h"
+#include "device/device_messages.h"
+#include "device/port_discovery.h"
+#include "device/virtual_port_registry.h"
 #include "model/program_file.h"
 #include "model/transfer_frame.h"
 #include "report/report_texts.h"
 
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +27,8 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitLightSaidNo = 3; // refused, silent, or something else came back
+constexpr int kExitNoPort = 4;      // no adapter found, or its port could not be opened
 
 constexpr std::string_view kHelp =
     R"(Usage: lumora-cli COMMAND [ARGUMENTS]
@@ -32,12 +42,24 @@ Commands:
                read from FILE, in the same form.
   show FILE    Print the program listing followed by the sensor settings, exactly as
                the report window shows them (UTF-8, CR LF line ends).
+  ports        List the serial devices (driver-side name and port) and mark with "*"
+               the one the editor takes for the light's adapter.
+  check        Probe the light the way the editor does at start-up.
+  start        Start the program on the light.
+  stop         Stop the program on the light.
+  send FILE    Stop the light, send it the program in FILE and wait for its answer.
   --help       Show this help.
+
+check, start, stop and send talk to the light through the adapter that discovery
+finds, or through the serial device given with --port PATH.
 
 FILE is read the way File Open reads it. A file that cannot be read, is shorter than
 76 bytes or holds a value the editor refuses gives "Open Error : " and the reason on
-standard error, nothing on standard output, and exit status 1. A wrong command line
-gives exit status 2.
+standard error, nothing on standard output, and exit status 1.
+
+Exit status: 0 done (the light acknowledged); 1 the file could not be read; 2 wrong
+command line; 3 the light refused, stayed silent or answered something else; 4 no
+adapter was found or its port could not be opened (the reason on standard error).
 )";
 
 int usageError(std::string_view message)
@@ -97,21 +119,164 @@ void printHex(std::span<const std::uint8_t> bytes)
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-int run(std::span<char *> arguments)
+void printLine(const QString &text)
 {
-    if (arguments.size() < 2)
-        return usageError("no command given");
-    const std::string_view command = arguments[1];
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+    std::fprintf(stdout, "%s\n", qPrintable(text));
+}
+
+void printError(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+// The port text without the NUL a Windows registry value ends with.
+QString printablePort(const QString &port)
+{
+    return devicePathFor(port);
+}
+
+int listPorts()
+{
+    const auto map = createSystemSerialDeviceMap();
+    const QList<SerialDeviceEntry> entries = map->entries();
+    const QString chosen = devicePortAmong(entries);
+    for (const SerialDeviceEntry &entry : entries) {
+        const bool isChosen = !chosen.isEmpty() && entry.portName.trimmed() == chosen;
+        printLine(QStringLiteral("%1 %2\t%3")
+                      .arg(QChar(isChosen ? u'*' : u' '))
+                      .arg(printablePort(entry.portName), entry.driverName));
+    }
+    if (chosen.isEmpty())
+        printError(noAdapterMessage());
+    return kExitOk;
+}
+
+// --port, or the adapter discovery finds; empty (with the message printed) when neither.
+QString lightPort(const QString &requested)
+{
+    if (!requested.isEmpty())
+        return requested;
+    const auto map = createSystemSerialDeviceMap();
+    PortDiscovery discovery(*map);
+    discovery.findDevicePort();
+    if (discovery.discoveredPort().isEmpty())
+        printError(noAdapterMessage());
+    return discovery.discoveredPort();
+}
+
+int exitFor(FrameKind kind, const CommandResult &result)
+{
+    if (result.outcome == CommandOutcome::Acknowledged)
+        return kExitOk;
+    printError(commandFailureMessage(kind, result));
+    return result.outcome == CommandOutcome::PortNotOpened ? kExitNoPort : kExitLightSaidNo;
+}
+
+int runDeviceCommand(std::string_view command, const QString &requestedPort, const QString &file)
+{
+    LightProgram program;
+    if (command == "send") {
+        const auto opened = openProgram(file.toStdString());
+        if (!opened) {
+            std::fprintf(stderr, "Open Error : %s\n", opened.message().c_str());
+            return kExitFailure;
+        }
+        program = *opened;
+    }
+
+    const QString port = lightPort(requestedPort);
+    if (port.isEmpty())
+        return kExitNoPort;
+
+    SerialChannel channel;
+    if (command == "check") {
+        const CheckResult result = checkDevice(channel, port, kPortSettings, false);
+        if (!result.opened) {
+            printError(openFailureMessage(result.openFailure));
+            return kExitNoPort;
+        }
+        if (!result.devicePresent) {
+            printError(QStringLiteral("ライトが応答しません。ライトの電源が入っているか"
+                                      "確かめてください。"));
+            return kExitLightSaidNo;
+        }
+        printLine(QStringLiteral("light answered on %1").arg(printablePort(port)));
         return kExitOk;
     }
-    if (command != "frame" && command != "image" && command != "show")
-        return usageError("unknown command '" + std::string(command) + "'");
-    if (arguments.size() != 3)
-        return usageError(std::string(command) + " takes exactly one FILE");
+    if (command == "start")
+        return exitFor(FrameKind::StartStop, sendStart(channel, port, kPortSettings));
+    if (command == "stop")
+        return exitFor(FrameKind::StartStop, sendStop(channel, port, kPortSettings));
+    return exitFor(FrameKind::Program,
+                   sendProgram(channel, port, kPortSettings, buildTransferFrame(program)));
+}
 
-    const auto program = openProgram(arguments[2]);
+int run(std::span<char *> arguments)
+{
+    std::vector<std::string_view> positional;
+    QString port;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (argument == "--help" || argument == "-h" || argument == "help") {
+            std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+            return kExitOk;
+        }
+        if (argument == "--port") {
+            if (i + 1 >= arguments.size() || std::string_view(arguments[i + 1]).empty())
+                return usageError("--port needs a device path");
+            port = QString::fromLocal8Bit(arguments[++i]);
+        } else if (argument.starts_with("--port=")) {
+            port = QString::fromLocal8Bit(argument.substr(7).data());
+            if (port.isEmpty())
+                return usageError("--port needs a device path");
+        } else if (argument.starts_with("-") && argument.size() > 1) {
+            return usageError("unknown option '" + std::string(argument) + "'");
+        } else {
+            positional.push_back(argument);
+        }
+    }
+    if (positional.empty())
+        return usageError("no command given");
+    const std::string_view command = positional[0];
+
+    struct CommandShape
+    {
+        std::string_view name;
+        bool takesFile;
+        bool talksToLight;
+    };
+    static constexpr std::array<CommandShape, 8> kCommands = {{
+        {"frame", true, false},
+        {"image", true, false},
+        {"show", true, false},
+        {"ports", false, false},
+        {"check", false, true},
+        {"start", false, true},
+        {"stop", false, true},
+        {"send", true, true},
+    }};
+    const auto shape = std::find_if(kCommands.begin(),
+                                    kCommands.end(),
+                                    [command](const CommandShape &c) { return c.name == command; });
+    if (shape == kCommands.end())
+        return usageError("unknown command '" + std::string(command) + "'");
+    if (positional.size() != (shape->takesFile ? 2u : 1u)) {
+        return usageError(std::string(command)
+                          + (shape->takesFile ? " takes exactly one FILE" : " takes no FILE"));
+    }
+    if (!port.isEmpty() && !shape->talksToLight)
+        return usageError(std::string(command)
+                          + " does not talk to the light; --port is not for it");
+
+    if (command == "ports")
+        return listPorts();
+    if (shape->talksToLight) {
+        const QString file = shape->takesFile ? QString::fromLocal8Bit(positional[1].data())
+                                              : QString();
+        return runDeviceCommand(command, port, file);
+    }
+
+    const auto program = openProgram(std::string(positional[1]));
     if (!program) {
         std::fprintf(stderr, "Open Error : %s\n", program.message().c_str());
         return kExitFailure;
@@ -134,5 +299,7 @@ int run(std::span<char *> arguments)
 
 int main(int argc, char *argv[])
 {
+    // The serial port needs an application object on its thread.
+    QCoreApplication application(argc, argv);
     return lumora::run(std::span<char *>(argv, static_cast<std::size_t>(argc)));
 }

@@ -86,7 +86,10 @@ QString privateRuntimeFolder(QString *error)
     if (!runtime.isEmpty() && isPrivateFolder(runtime))
         return QFile::decodeName(runtime);
 
-    const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/lumora-"
+    // Qt gives an empty temporary path when TMPDIR names a folder that is not there.
+    const QString temporary = QDir::tempPath().isEmpty() ? QStringLiteral("/tmp")
+                                                         : QDir::tempPath();
+    const QByteArray own = QFile::encodeName(temporary) + "/lumora-"
                            + QByteArray::number(::getuid());
     if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST) {
         if (error)

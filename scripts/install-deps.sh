@@ -6,8 +6,11 @@ set -euo pipefail
 packages=(
     # build
     g++ make cmake ninja-build pkg-config
-    # Qt 6: Core and Widgets (qt6-base-dev), Serial Port for the light's USB adapter
-    qt6-base-dev qt6-serialport-dev
+    # Qt 6: Core, Widgets and Print Support (qt6-base-dev), Serial Port for the light's USB
+    # adapter, Svg for the artwork
+    qt6-base-dev qt6-serialport-dev qt6-svg-dev
+    # the Japanese face the windows and the printout use
+    fonts-noto-cjk
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev hyperfine
     # fuzzing with libFuzzer

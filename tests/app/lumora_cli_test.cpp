@@ -1,11 +1,16 @@
+#include "device/serial_channel.h"
+#include "device/virtual_port_registry.h"
 #include "example_programs.h"
 #include "model/program_file.h"
 #include "model/transfer_frame.h"
+#include "sim/pty_light.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include "missing_port.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +27,11 @@ struct CliResult
     QByteArray err;
 };
 
-CliResult runCli(const QStringList &arguments)
+CliResult runCli(const QStringList &arguments,
+                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(LUMORA_CLI_PATH), arguments);
     EXPECT_TRUE(process.waitForFinished(30000)) << "lumora-cli did not finish";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -160,8 +167,167 @@ TEST_F(LumoraCliTest, HelpNamesEveryCommand)
 {
     const CliResult result = runCli({"--help"});
     EXPECT_EQ(result.exitCode, 0);
-    for (const char *word : {"frame FILE", "image FILE", "show FILE", "Open Error"})
+    for (const char *word : {"frame FILE",
+                             "image FILE",
+                             "show FILE",
+                             "ports",
+                             "check",
+                             "start",
+                             "stop",
+                             "send FILE",
+                             "--port PATH",
+                             "Open Error"})
         EXPECT_TRUE(result.out.contains(word)) << word;
+}
+
+// The device commands against a virtual light on a pseudo-terminal. Each test has a private
+// runtime folder, so the lights other tests list never reach this one's discovery.
+class LumoraCliDeviceTest : public LumoraCliTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_runtime.isValid());
+        QFile::setPermissions(m_runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        std::string error;
+        ASSERT_TRUE(m_light.plugIn(&error)) << error;
+        m_port = QString::fromStdString(m_light.portPath());
+    }
+
+    CliResult run(const QStringList &arguments) { return runCli(arguments, m_environment); }
+
+    QTemporaryDir m_runtime;
+    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
+    sim::PtyLight m_light;
+    QString m_port;
+};
+
+TEST_F(LumoraCliDeviceTest, SendLeavesTheProgramOnTheLight)
+{
+    const LightProgram program = test::threeStepExample();
+    const CliResult result = run({"send", writeProgram("three.dat", program), "--port", m_port});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    ASSERT_TRUE(m_light.program());
+    EXPECT_EQ(*m_light.program(), buildTransferFrame(program));
+    const auto frames = m_light.frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].bytes, (std::vector<std::uint8_t>{4, 101, 255, 154, 5}));
+}
+
+TEST_F(LumoraCliDeviceTest, ExitStatusFollowsTheLight)
+{
+    EXPECT_EQ(run({"check", "--port", m_port}).exitCode, 0);
+    EXPECT_EQ(run({"start", "--port", m_port}).exitCode, 3) << "nothing to start yet";
+    EXPECT_EQ(run({"send", writeProgram("empty.dat", LightProgram{}), "--port=" + m_port}).exitCode,
+              0);
+    EXPECT_EQ(run({"start", "--port", m_port}).exitCode, 0);
+    EXPECT_TRUE(m_light.running());
+    EXPECT_EQ(run({"stop", "--port", m_port}).exitCode, 0);
+    EXPECT_FALSE(m_light.running());
+
+    m_light.setFaults({.silent = true});
+    for (const char *command : {"check", "start", "stop"}) {
+        const CliResult result = run({command, "--port", m_port});
+        EXPECT_EQ(result.exitCode, 3) << command;
+        EXPECT_FALSE(result.err.isEmpty()) << command;
+    }
+    m_light.setFaults({.refuseAll = true});
+    EXPECT_EQ(run({"send", writeProgram("again.dat", LightProgram{}), "--port", m_port}).exitCode,
+              3);
+}
+
+TEST_F(LumoraCliDeviceTest, NoPortMeansExitFourWithTheReason)
+{
+    const CliResult missing = run({"check", "--port", test::missingPortPath()});
+    EXPECT_EQ(missing.exitCode, 4);
+    EXPECT_TRUE(missing.err.contains(test::missingPortPath().toUtf8()));
+
+    // Held by another program.
+    SerialChannel holder;
+    ASSERT_TRUE(holder.openPort(m_port, kPortSettings));
+    const CliResult busy = run({"stop", "--port", m_port});
+    EXPECT_EQ(busy.exitCode, 4);
+    EXPECT_TRUE(busy.err.contains(m_port.toUtf8())) << busy.err.toStdString();
+    holder.closePort();
+
+    // Nothing listed and no --port: nothing to talk to.
+    const CliResult none = run({"check"});
+    EXPECT_EQ(none.exitCode, 4);
+    EXPECT_FALSE(none.err.isEmpty());
+    EXPECT_TRUE(m_light.frames().empty());
+
+    // A file that cannot be read is reported before any port is looked for.
+    EXPECT_EQ(run({"send", m_dir.filePath("missing.dat"), "--port", m_port}).exitCode, 1);
+}
+
+TEST_F(LumoraCliDeviceTest, DiscoveryFindsARegisteredLight)
+{
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    VirtualPortRegistration registration;
+    ASSERT_TRUE(
+        registration.registerPort(QStringLiteral("Prolific USB-to-Serial (virtual)"), m_port));
+
+    const CliResult ports = run({"ports"});
+    EXPECT_EQ(ports.exitCode, 0);
+    EXPECT_TRUE(ports.out.contains("* " + m_port.toUtf8() + "	Prolific"))
+        << ports.out.toStdString();
+
+    const LightProgram program = test::fiveStepExample();
+    EXPECT_EQ(run({"send", writeProgram("five.dat", program)}).exitCode, 0);
+    ASSERT_TRUE(m_light.program());
+    EXPECT_EQ(*m_light.program(), buildTransferFrame(program));
+
+    registration.unregister();
+    EXPECT_EQ(run({"check"}).exitCode, 4);
+}
+
+TEST_F(LumoraCliDeviceTest, UsageOfTheDeviceCommands)
+{
+    for (const QStringList &arguments : std::vector<QStringList>{{"send"},
+                                                                 {"check", "x.dat"},
+                                                                 {"check", "--port"},
+                                                                 {"frame", "x.dat", "--port", "y"},
+                                                                 {"stop", "--speed", "1"}}) {
+        EXPECT_EQ(run(arguments).exitCode, 2) << arguments.join(' ').toStdString();
+    }
+    EXPECT_TRUE(m_light.frames().empty());
+}
+
+// The light simulator as a program of its own: it names its port, answers there, logs every
+// frame and lists itself for discovery.
+TEST_F(LumoraCliDeviceTest, LightSimulatorServesTheEditorsTools)
+{
+    const QString log = m_dir.filePath("frames.log");
+    QProcess simulator;
+    simulator.setProcessEnvironment(m_environment);
+    simulator.start(QStringLiteral(LUMORA_LIGHT_SIM_PATH), {"--log", log});
+    ASSERT_TRUE(simulator.waitForReadyRead(30000));
+    const QByteArray first = simulator.readLine().trimmed();
+    ASSERT_TRUE(first.startsWith("port: ")) << first.toStdString();
+    const QString port = QString::fromUtf8(first.mid(6));
+
+    const LightProgram program = test::threeStepExample();
+    EXPECT_EQ(run({"send", writeProgram("sim.dat", program), "--port", port}).exitCode, 0);
+    EXPECT_EQ(run({"check"}).exitCode, 0) << "found through discovery";
+
+    simulator.terminate();
+    ASSERT_TRUE(simulator.waitForFinished(30000));
+    EXPECT_EQ(simulator.exitCode(), 0);
+
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 7);
+    EXPECT_EQ(lines[0], "04 65 ff 9a 05  # start/stop acknowledged");
+    const TransferFrame frame = buildTransferFrame(program);
+    EXPECT_TRUE(lines[1].startsWith(
+        QByteArray(reinterpret_cast<const char *>(frame.data()), 79).toHex(' ')));
+    EXPECT_TRUE(lines[1].endsWith("# program acknowledged"));
+    EXPECT_EQ(lines[2], "08 41 ff be 09  # probe acknowledged");
+
+    EXPECT_EQ(run({"check"}).exitCode, 4) << "unlisted once it ends";
 }
 
 } // namespace

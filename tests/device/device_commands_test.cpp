@@ -3,6 +3,8 @@
 
 #include "example_programs.h"
 
+#include "missing_port.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -131,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DeviceCommandsTest, UnopenablePortSendsNothingAndChangesNothing)
 {
-    const QString missing = QStringLiteral("/dev/lumora-no-such-port");
+    const QString missing = test::missingPortPath();
     for (const bool before : {false, true}) {
         const CheckResult result = checkDevice(m_channel, missing, kPortSettings, before);
         EXPECT_FALSE(result.opened);

@@ -3,9 +3,14 @@
 #include "model/transfer_frame.h"
 #include "sim/pty_light.h"
 
+#include "missing_port.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace lumora {
 namespace {
@@ -190,7 +195,7 @@ TEST_F(SerialChannelTest, CloseIsHarmlessWhenNothingIsOpen)
 
 TEST_F(SerialChannelTest, OpenFailuresKeepTheirReason)
 {
-    EXPECT_FALSE(m_channel.openPort(QStringLiteral("/dev/lumora-no-such-port"), kPortSettings));
+    EXPECT_FALSE(m_channel.openPort(test::missingPortPath(), kPortSettings));
     EXPECT_EQ(m_channel.lastOpenFailure().reason, OpenFailure::Reason::NotFound);
     EXPECT_FALSE(m_channel.lastOpenFailure().systemText.isEmpty());
     EXPECT_FALSE(m_channel.isOpen());
@@ -217,6 +222,10 @@ TEST_F(SerialChannelTest, UnreadableSettingsCloseThePortWithAMessage)
 
 TEST_F(SerialChannelTest, UnpluggingWhileWaitingLosesTheDeviceAndClosesThePort)
 {
+    // Holding the terminal keeps its number from going to another test's light once the
+    // node is gone.
+    const int keeper = ::open(m_port.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(keeper, 0);
     m_light.setFaults({.replyDelay = 2000ms});
     ASSERT_TRUE(openLightPort());
     m_channel.writeBytes(buildProbeFrame());
@@ -231,6 +240,7 @@ TEST_F(SerialChannelTest, UnpluggingWhileWaitingLosesTheDeviceAndClosesThePort)
 
     EXPECT_FALSE(openLightPort());
     EXPECT_EQ(m_channel.lastOpenFailure().reason, OpenFailure::Reason::NotFound);
+    ::close(keeper);
 }
 
 } // namespace

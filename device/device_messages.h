@@ -1,0 +1,20 @@
+#pragma once
+
+#include "device/device_commands.h"
+
+#include <QString>
+
+namespace lumora {
+
+// What to tell a pupil when the light cannot be reached or did not take a command, in the
+// editor's language, with what to do about it.
+
+// No adapter in the serial-device map.
+QString noAdapterMessage();
+// The port could not be opened: not there, held by another program, not allowed (with the
+// group to join), or its settings refused.
+QString openFailureMessage(const OpenFailure &failure);
+// The light's answer to a start, stop or program frame, when it is not the acknowledgement.
+QString commandFailureMessage(FrameKind kind, const CommandResult &result);
+
+} // namespace lumora

@@ -1,0 +1,6 @@
+#pragma once
+
+// The version window. (being built)
+
+namespace lumora {
+} // namespace lumora

@@ -1,0 +1,6 @@
+#pragma once
+
+// The pictures of the windows, rendered from SVG. (being built)
+
+namespace lumora {
+} // namespace lumora

@@ -1,0 +1,1 @@
+#include "widgets/marker_panel.h"

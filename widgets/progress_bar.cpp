@@ -1,0 +1,1 @@
+#include "widgets/progress_bar.h"

@@ -1,0 +1,6 @@
+#pragma once
+
+// The transfer progress bar. (being built)
+
+namespace lumora {
+} // namespace lumora

@@ -1,0 +1,6 @@
+#pragma once
+
+// The dialog push button. (being built)
+
+namespace lumora {
+} // namespace lumora

@@ -1,0 +1,1 @@
+#include "widgets/text_up_down.h"
