@@ -10,7 +10,7 @@ packages=(
     # adapter, Svg for the artwork
     qt6-base-dev qt6-serialport-dev qt6-svg-dev
     # the Japanese face the windows and the printout use
-    fonts-noto-cjk
+    fonts-noto-cjk fonts-dejavu-core
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev hyperfine
     # fuzzing with libFuzzer
