@@ -1,0 +1,906 @@
+#include "editor/main_window.h"
+
+#include "editor/repeat_count_dialog.h"
+#include "widgets/about_window.h"
+#include "widgets/artwork.h"
+#include "widgets/marker_panel.h"
+#include "widgets/picture_slider.h"
+#include "widgets/text_up_down.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace lumora {
+
+namespace {
+
+const QColor kWindowBackground(17, 62, 140);
+const QColor kStripBackground(76, 134, 195);
+const QString kJapaneseFace = QStringLiteral("ＭＳ Ｐゴシック");
+
+// Palette tile positions along y 31, in palette order, then the two repeat tiles.
+constexpr std::array<int, 8> kColourTileX = {31, 84, 137, 190, 243, 296, 349, 402};
+constexpr int kPaletteY = 31;
+constexpr QRect kRepeatStartTileGeometry(496, 31, 46, 46);
+constexpr QRect kRepeatEndTileGeometry(555, 31, 45, 45);
+constexpr QSize kTileSize(46, 46);
+constexpr QSize kDragImageSize(32, 32);
+
+// The strip: a 458-pixel viewport on 1344 pixels of step columns.
+constexpr QRect kHolderGeometry(148, 116, 458, 138);
+constexpr QRect kContentGeometry(1, 1, 1344, 119);
+constexpr QRect kScrollGeometry(0, 120, 459, 19);
+constexpr int kScrollArrowStep = 7;
+constexpr int kScrollTrackStep = 33;
+constexpr double kStepPitch = 53.33; // pixels between step columns
+constexpr int kFirstStepX = 34;
+constexpr int kStepPictureY = 40;
+constexpr int kStepPictureSide = 45;
+constexpr QSize kMarkerPanelSize(22, 21);
+constexpr int kMarkerPanelY = 13;
+constexpr int kMarkerPanelOffsetX = -14;
+constexpr int kStepNumberY = 19;
+constexpr int kTimeSelectorY = 91;
+constexpr QSize kTimeSelectorSize(44, 21);
+constexpr QSize kMarkerPictureSize(20, 19);
+
+// Sensor control A.
+constexpr std::array<int, 4> kSensorFrameX = {9, 139, 269, 400};
+constexpr int kSensorFrameY = 295;
+constexpr QSize kSensorFrameSize(124, 57);
+constexpr std::array<int, 4> kLightTileX = {20, 74, 149, 205};
+constexpr std::array<int, 4> kConditionCellX = {277, 338, 407, 469};
+constexpr int kSensorTileY = 300;
+
+// Pictures of the light tiles "a", "b", "c", "d", and of an empty detection or reaction cell.
+constexpr std::array<const char *, 4> kLightTileArtwork = {"light_bright",
+                                                           "light_dark",
+                                                           "light_on",
+                                                           "light_off"};
+constexpr const char *kEmptyDetectionCell = "cell_detection_empty";
+constexpr const char *kEmptyReactionCell = "cell_reaction_empty";
+
+// How the lower band is laid out for each pair of shown flags: the logo takes the place of a
+// hidden panel while the other is shown; with neither, the device and report areas move up.
+struct LowerBandRow
+{
+    bool soundShown;
+    bool infraredShown;
+    bool soundLogo;    // PicBbg
+    bool infraredLogo; // PicCbg
+    int areasY;        // PicSend and PicReport
+    bool line2;
+    bool bottomLogo;
+};
+
+constexpr std::array<LowerBandRow, 4> kLowerBand = {{
+    {false, false, false, false, 380, false, true},
+    {true, false, false, true, 471, true, false},
+    {false, true, true, false, 471, true, false},
+    {true, true, false, false, 471, true, false},
+}};
+
+constexpr int kSendX = 3;
+constexpr int kReportX = 325;
+
+QFont japaneseFont(double points, bool bold = false)
+{
+    QFont font(kJapaneseFace);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel *caption(QWidget *parent,
+                const QString &text,
+                const QRect &geometry,
+                double points = 9.75,
+                Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(japaneseFont(points));
+    label->setAlignment(alignment);
+    label->setGeometry(geometry);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(colours);
+    return label;
+}
+
+QLabel *picture(QWidget *parent, const QPixmap &pixmap, const QRect &geometry)
+{
+    auto *label = new QLabel(parent);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setPixmap(pixmap);
+    label->setGeometry(geometry);
+    return label;
+}
+
+void setBackground(QWidget *widget, const QColor &colour)
+{
+    widget->setAutoFillBackground(true);
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::Window, colour);
+    widget->setPalette(colours);
+}
+
+RuleLine *rule(QWidget *parent, const QRect &geometry)
+{
+    auto *line = new RuleLine(parent);
+    line->setGeometry(geometry);
+    return line;
+}
+
+int stepPictureX(int step)
+{
+    const int x = static_cast<int>(std::lround(kFirstStepX + kStepPitch * step));
+    // The last column sits one pixel further right, as the strip was drawn.
+    return step == kStepCount - 1 ? x + 1 : x;
+}
+
+QPixmap tilePicture(const char *name)
+{
+    return artworkPixmap(QString::fromLatin1(name), kTileSize);
+}
+
+QPixmap emptyCellPicture(int cell)
+{
+    return tilePicture(cell % 2 == 0 ? kEmptyDetectionCell : kEmptyReactionCell);
+}
+
+int lightTileIndex(LightTile tile)
+{
+    switch (tile) {
+    case LightTile::A:
+        return 0;
+    case LightTile::B:
+        return 1;
+    case LightTile::C:
+        return 2;
+    case LightTile::D:
+        return 3;
+    case LightTile::None:
+        break;
+    }
+    return -1;
+}
+
+constexpr std::array<LightTile, 4> kLightTiles = {LightTile::A,
+                                                  LightTile::B,
+                                                  LightTile::C,
+                                                  LightTile::D};
+
+} // namespace
+
+frmMain::frmMain(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Lumora"));
+    setWindowIcon(QIcon(artworkPixmap(QStringLiteral("app_icon"))));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(japaneseFont(9.75));
+
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(kClientSize);
+    setBackground(client, kWindowBackground);
+    setCentralWidget(client);
+
+    buildMenus();
+    buildPalette(client);
+    buildStrip(client);
+    buildSensorA(client);
+    buildLowerBand(client);
+
+    refreshFromModel();
+    showDeviceConnected(false);
+    setFixedSize(sizeHint());
+}
+
+frmMain::~frmMain() = default;
+
+QAction *frmMain::action(const QString &objectName) const
+{
+    return findChild<QAction *>(objectName);
+}
+
+void frmMain::buildMenus()
+{
+    auto addAction = [this](QMenu *menu,
+                            const char *name,
+                            const QString &text,
+                            const QKeySequence &shortcut = {}) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(shortcut);
+        return action;
+    };
+    auto addSeparator = [](QMenu *menu, const char *name) {
+        QAction *separator = menu->addSeparator();
+        separator->setObjectName(QString::fromLatin1(name));
+        return separator;
+    };
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    addAction(file, "mnuFileOpen", QStringLiteral("開く(&O)"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    addAction(file,
+              "mnuFileSave",
+              QStringLiteral("名前を付けて保存(&S)"),
+              QKeySequence(Qt::CTRL | Qt::Key_S));
+    addSeparator(file, "mnuFileSep1");
+    addAction(file, "mnuFileSetting", QStringLiteral("設定(&U)"))->setVisible(false);
+    addSeparator(file, "mnuFileSep")->setVisible(false);
+    QAction *exit = addAction(file, "mnuFileClose", QStringLiteral("終了(&X)"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+    edit->setObjectName(QStringLiteral("mnuProg"));
+    addAction(edit, "mnuProgA", QStringLiteral("元に戻す(&U)"), QKeySequence(Qt::CTRL | Qt::Key_Z))
+        ->setVisible(false);
+    QAction *initialise = addAction(edit, "mnuProgInit", QStringLiteral("プログラム初期化(&T)"));
+    connect(initialise, &QAction::triggered, this, &frmMain::initialiseProgram);
+
+    QMenu *display = menuBar()->addMenu(QStringLiteral("表示(&D)"));
+    display->setObjectName(QStringLiteral("mnuEq"));
+    addAction(display, "mnuEqStand", QStringLiteral("センサー制御Ａ(&A)"));
+    m_mnuEqb = addAction(display,
+                         "mnuEqb",
+                         QStringLiteral("センサー制御Ｂ(&B)"),
+                         QKeySequence(Qt::CTRL | Qt::Key_B));
+    m_mnuEqb->setCheckable(true);
+    connect(m_mnuEqb, &QAction::triggered, this, &frmMain::toggleSoundPanel);
+    m_mnuEqC = addAction(display,
+                         "mnuEqC",
+                         QStringLiteral("センサー制御Ｃ(&C)"),
+                         QKeySequence(Qt::CTRL | Qt::Key_C));
+    m_mnuEqC->setCheckable(true);
+    connect(m_mnuEqC, &QAction::triggered, this, &frmMain::toggleInfraredPanel);
+
+    QMenu *run = menuBar()->addMenu(QStringLiteral("実行(&R)"));
+    run->setObjectName(QStringLiteral("mnuRun"));
+    QAction *transfer = addAction(run,
+                                  "mnuTransfer",
+                                  QStringLiteral("プログラム転送"),
+                                  QKeySequence(Qt::Key_F8));
+    connect(transfer, &QAction::triggered, this, &frmMain::transferRequested);
+    addSeparator(run, "mnuRunSep");
+    addAction(run, "mnuStart", QStringLiteral("プログラム開始(&S)"), QKeySequence(Qt::Key_F5));
+    addAction(run, "mnuStop", QStringLiteral("プログラム停止(&p)"), QKeySequence(Qt::Key_F6));
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    QAction *about = addAction(help, "mnuHelpA", QStringLiteral("バージョン情報(&A)"));
+    connect(about, &QAction::triggered, this, [this] { frmAbout::showVersion(this); });
+
+    // Pop-up menus of the step pictures and of the marker panels and condition cells.
+    m_ledAction = new QMenu(QStringLiteral("Action"), this);
+    m_ledAction->setObjectName(QStringLiteral("LedAction"));
+    connect(addAction(m_ledAction, "mnuDelete", QStringLiteral("消去(&X)")),
+            &QAction::triggered,
+            this,
+            &frmMain::clearSelectedStep);
+    m_ledAction->addSeparator();
+    connect(addAction(m_ledAction, "mnuRowDelete", QStringLiteral("１行削除(&Y)")),
+            &QAction::triggered,
+            this,
+            &frmMain::deleteSelectedRow);
+    connect(addAction(m_ledAction, "mnuRowInsert", QStringLiteral("１行挿入(&Z)")),
+            &QAction::triggered,
+            this,
+            &frmMain::insertSelectedRow);
+
+    m_mnuFilter = new QMenu(QStringLiteral("Filter"), this);
+    m_mnuFilter->setObjectName(QStringLiteral("mnuFilter"));
+    connect(addAction(m_mnuFilter, "mnuFilterDelete", QStringLiteral("消去(&X)")),
+            &QAction::triggered,
+            this,
+            &frmMain::clearFilterTarget);
+}
+
+void frmMain::buildPalette(QWidget *client)
+{
+    caption(client, QStringLiteral("L E D 色"), QRect(31, 9, 249, 22), 12);
+    for (int k = 0; k < kColourCount; ++k) {
+        auto *tile = new DragTile({TileRef::Family::Palette, k}, client);
+        tile->setObjectName(QStringLiteral("picLed%1").arg(k));
+        tile->setPixmap(tilePicture(kColourTileArtwork[k]));
+        tile->setDragImage(
+            artworkPixmap(QString::fromLatin1(kColourTileArtwork[k]), kDragImageSize));
+        tile->setToolTip(QString::fromStdString(std::string(colourName(static_cast<LedColour>(k)))));
+        tile->setGeometry(kColourTileX[k], kPaletteY, 45, 45);
+        m_picLed[k] = tile;
+    }
+    rule(client, QRect(478, 19, 1, 65));
+    caption(client, QStringLiteral("リピート設定"), QRect(500, 8, 100, 24), 12, Qt::AlignHCenter);
+
+    const std::array<std::pair<const char *, QRect>, 2> repeatTiles = {{
+        {"tile_repeat_start", kRepeatStartTileGeometry},
+        {"tile_repeat_end", kRepeatEndTileGeometry},
+    }};
+    for (int r = 0; r < 2; ++r) {
+        const int index = kRepeatStartTile + r;
+        auto *tile = new DragTile({TileRef::Family::Palette, index}, client);
+        tile->setObjectName(QStringLiteral("picLed%1").arg(index));
+        tile->setPixmap(tilePicture(repeatTiles[r].first));
+        tile->setDragImage(artworkPixmap(QString::fromLatin1(repeatTiles[r].first), kDragImageSize));
+        tile->setGeometry(repeatTiles[r].second);
+        m_picLed[index] = tile;
+    }
+    rule(client, QRect(11, 88, 598, 1));
+}
+
+void frmMain::buildStrip(QWidget *client)
+{
+    caption(client, QStringLiteral("制御プログラム"), QRect(24, 94, 153, 23), 12);
+    caption(client,
+            QStringLiteral("リピート\n/順序"),
+            QRect(84, 118, 60, 38),
+            9.75,
+            Qt::AlignHCenter | Qt::AlignTop);
+    caption(client, QStringLiteral("発光色"), QRect(84, 170, 60, 16), 9.75, Qt::AlignHCenter);
+    caption(client, QStringLiteral("時間"), QRect(84, 211, 60, 16), 9.75, Qt::AlignHCenter);
+    picture(client, artworkPixmap(QStringLiteral("led_decoration")), QRect(32, 159, 26, 36));
+    caption(client, QStringLiteral("L E D"), QRect(16, 207, 57, 25), 9.75);
+    caption(client,
+            QStringLiteral("スクロール"),
+            QRect(18, 239, 102, 14),
+            9.75,
+            Qt::AlignRight | Qt::AlignVCenter);
+
+    auto *holder = new QWidget(client);
+    holder->setObjectName(QStringLiteral("picHolder"));
+    holder->setGeometry(kHolderGeometry);
+    setBackground(holder, Qt::white);
+
+    m_picContent = new QWidget(holder);
+    m_picContent->setObjectName(QStringLiteral("picContent"));
+    m_picContent->setGeometry(kContentGeometry);
+    setBackground(m_picContent, kStripBackground);
+
+    for (int i = 0; i < kStepCount; ++i) {
+        const int x = stepPictureX(i);
+
+        auto *panel = new Panel(m_picContent);
+        panel->setObjectName(QStringLiteral("pnlCycle%1").arg(i));
+        panel->setGeometry(QRect(QPoint(x + kMarkerPanelOffsetX, kMarkerPanelY), kMarkerPanelSize));
+        panel->setBackColor(kStripBackground);
+        panel->setAcceptDrops(true);
+        panel->installEventFilter(this);
+        connect(panel, &Panel::DblClick, this, [this, i] { editRepeatCount(i); });
+        connect(panel,
+                &Panel::MouseDown,
+                this,
+                [this, i, panel](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint at) {
+                    pressOnRepeatPanel(i,
+                                       button,
+                                       panel->mapToGlobal(panel->imageArea().topLeft() + at));
+                });
+        m_pnlCycle[i] = panel;
+
+        const QString number = QString::number(i + 1);
+        const int numberWidth = i < 9 ? 11 : 21;
+        auto *label = new QLabel(number, m_picContent);
+        label->setObjectName(QStringLiteral("lblNumber%1").arg(i));
+        label->setFont(japaneseFont(12, true));
+        label->setAlignment(Qt::AlignCenter);
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
+        label->setPalette(colours);
+        label->setGeometry(x + (kStepPictureSide - numberWidth) / 2, kStepNumberY, numberWidth, 16);
+
+        auto *step = new DropPicture(m_picContent);
+        step->setObjectName(QStringLiteral("picAction%1").arg(i));
+        step->setGeometry(x, kStepPictureY, kStepPictureSide, kStepPictureSide);
+        connect(step, &DropPicture::dropped, this, [this, i](std::optional<TileRef> tile) {
+            dropOnStep(i, tile);
+        });
+        connect(step, &DropPicture::pressed, this, [this, i](Qt::MouseButton button, QPoint at) {
+            pressOnStep(i, button, at);
+        });
+        m_picAction[i] = step;
+
+        JRTextUpDown *selector = createTimeSelector(m_picContent);
+        selector->setObjectName(QStringLiteral("UpDown1_%1").arg(i));
+        selector->setGeometry(QRect(QPoint(x, kTimeSelectorY), kTimeSelectorSize));
+        selector->setAlignment(2);
+        selector->setEnabled(false);
+        connect(selector, &TextUpDown::valueChanged, this, [this, i](int value) {
+            // Spinning a time is not an edit that needs saving.
+            if (!m_refreshing && m_program.steps[i].hasColour())
+                (void) m_program.setTime(i, value);
+        });
+        m_UpDown1[i] = selector;
+    }
+
+    m_scroll = new QScrollBar(Qt::Horizontal, holder);
+    m_scroll->setObjectName(QStringLiteral("HScroll1"));
+    m_scroll->setGeometry(kScrollGeometry);
+    m_scroll->setRange(0, kContentGeometry.width() - kHolderGeometry.width());
+    m_scroll->setSingleStep(kScrollArrowStep);
+    m_scroll->setPageStep(kScrollTrackStep);
+    m_scroll->setTracking(true);
+    connect(m_scroll, &QScrollBar::valueChanged, this, [this](int position) {
+        m_picContent->move(kContentGeometry.left() - position, kContentGeometry.top());
+    });
+}
+
+void frmMain::buildSensorA(QWidget *client)
+{
+    caption(client, QStringLiteral("センサー制御 Ａ"), QRect(18, 259, 200, 16), 9.75);
+    const std::array<QString, 4> headings = {QStringLiteral("光センサー感知"),
+                                             QStringLiteral("ＬＥＤ反応"),
+                                             QStringLiteral("条件 1"),
+                                             QStringLiteral("条件 2")};
+    for (int f = 0; f < 4; ++f) {
+        auto *frame = new RoundedFrame(client);
+        frame->setGeometry(QRect(QPoint(kSensorFrameX[f], kSensorFrameY), kSensorFrameSize));
+        caption(client,
+                headings[f],
+                QRect(kSensorFrameX[f], 276, kSensorFrameSize.width(), 16),
+                9.75,
+                Qt::AlignHCenter);
+    }
+
+    for (int t = 0; t < 4; ++t) {
+        auto *tile = new DragTile({TileRef::Family::Light, t}, client);
+        tile->setObjectName(QStringLiteral("picLedA%1").arg(t));
+        tile->setPixmap(tilePicture(kLightTileArtwork[t]));
+        tile->setDragImage(artworkPixmap(QString::fromLatin1(kLightTileArtwork[t]), kDragImageSize));
+        tile->setGeometry(kLightTileX[t], kSensorTileY, 46, 46);
+        m_picLedA[t] = tile;
+    }
+
+    QFont plusFont(QStringLiteral("Arial"));
+    plusFont.setPointSizeF(15.75);
+    for (int c = 0; c < kLightSlotCount; ++c) {
+        auto *cell = new DropPicture(client);
+        cell->setObjectName(QStringLiteral("picActionA%1").arg(c));
+        cell->setGeometry(kConditionCellX[c], kSensorTileY, 46, 46);
+        connect(cell, &DropPicture::dropped, this, [this, c](std::optional<TileRef> tile) {
+            dropOnConditionCell(c, tile);
+        });
+        connect(cell, &DropPicture::pressed, this, [this, c](Qt::MouseButton button, QPoint at) {
+            pressOnConditionCell(c, button, at);
+        });
+        m_picActionA[c] = cell;
+        if (c % 2 == 0) {
+            // The "+" between the two cells of a condition.
+            QLabel *plus = caption(client,
+                                   QStringLiteral("+"),
+                                   QRect(kConditionCellX[c] + 46,
+                                         kSensorTileY + 10,
+                                         kConditionCellX[c + 1] - kConditionCellX[c] - 46,
+                                         26),
+                                   15.75,
+                                   Qt::AlignCenter);
+            plus->setFont(plusFont);
+        }
+    }
+
+    caption(client, QStringLiteral("感度"), QRect(536, 257, 40, 16), 9.75);
+    auto *frame = new RoundedFrame(client);
+    frame->setGeometry(531, 272, 73, 87);
+    caption(client, QStringLiteral("+3"), QRect(535, 277, 18, 14), 8.25, Qt::AlignRight);
+    caption(client, QStringLiteral("0"), QRect(535, 310, 18, 14), 8.25, Qt::AlignRight);
+    caption(client, QStringLiteral("-3"), QRect(535, 342, 18, 14), 8.25, Qt::AlignRight);
+
+    m_lightSlider = new cpvSlider(client);
+    m_lightSlider->setObjectName(QStringLiteral("cpvSlider1_1"));
+    m_lightSlider->setBackColor(kWindowBackground);
+    m_lightSlider->setOrientation(1);
+    m_lightSlider->setRailStyle(99);
+    m_lightSlider->setRailPicture(artworkPixmap(QStringLiteral("slider_rail_vertical")));
+    m_lightSlider->setSliderIcon(artworkPixmap(QStringLiteral("slider_thumb")));
+    m_lightSlider->setMax(kMaxLightSensitivity);
+    m_lightSlider->setMin(kMinLightSensitivity);
+    m_lightSlider->setGeometry(554, 275, 36, 83);
+    connect(m_lightSlider, &cpvSlider::ValueChanged, this, [this](int value) {
+        if (!m_refreshing)
+            (void) m_program.setLightSensitivity(value);
+    });
+
+    rule(client, QRect(11, 363, 598, 1));
+}
+
+void frmMain::buildPanelB()
+{
+    m_picB = new QWidget(centralWidget());
+    m_picB->setObjectName(QStringLiteral("picB"));
+    m_picB->setGeometry(9, 367, 307, 95);
+    setBackground(m_picB, kWindowBackground);
+
+    caption(m_picB, QStringLiteral("センサー制御 B"), QRect(11, -1, 102, 14));
+    caption(m_picB, QStringLiteral("音センサースイッチ"), QRect(11, 13, 125, 14));
+    (new RoundedFrame(m_picB))->setGeometry(7, 28, 138, 56);
+    m_soundIndicator[0] = picture(m_picB, {}, QRect(23, 41, 29, 14));
+    m_soundIndicator[0]->setObjectName(QStringLiteral("PicSoundopt1"));
+    m_soundIndicator[1] = picture(m_picB, {}, QRect(23, 60, 28, 14));
+    m_soundIndicator[1]->setObjectName(QStringLiteral("PicSoundopt2"));
+
+    const QPixmap onRaised = artworkPixmap(QStringLiteral("switch_on_raised"));
+    const QPixmap onPressed = artworkPixmap(QStringLiteral("switch_on_pressed"));
+    const QPixmap offRaised = artworkPixmap(QStringLiteral("switch_off_raised"));
+    const QPixmap offPressed = artworkPixmap(QStringLiteral("switch_off_pressed"));
+    m_soundOn = new SwitchButton(onRaised, onPressed, m_picB);
+    m_soundOn->setObjectName(QStringLiteral("PicSound0"));
+    m_soundOn->setGeometry(56, 39, 65, 17);
+    connect(m_soundOn, &SwitchButton::clicked, this, [this] { setSoundSwitch(true); });
+    m_soundOff = new SwitchButton(offRaised, offPressed, m_picB);
+    m_soundOff->setObjectName(QStringLiteral("PicSound1"));
+    m_soundOff->setGeometry(56, 60, 65, 17);
+    connect(m_soundOff, &SwitchButton::clicked, this, [this] { setSoundSwitch(false); });
+
+    caption(m_picB, QStringLiteral("感度"), QRect(163, 12, 28, 12));
+    (new RoundedFrame(m_picB))->setGeometry(159, 27, 133, 56);
+    caption(m_picB, QStringLiteral("-5"), QRect(179, 29, 16, 12), 8.25);
+    caption(m_picB, QStringLiteral("0"), QRect(224, 31, 10, 12), 8.25);
+    caption(m_picB, QStringLiteral("+5"), QRect(263, 30, 16, 12), 8.25);
+
+    m_soundSlider = new cpvSlider(m_picB);
+    m_soundSlider->setObjectName(QStringLiteral("cpvSlider1_0"));
+    m_soundSlider->setBackColor(kWindowBackground);
+    m_soundSlider->setOrientation(0);
+    m_soundSlider->setRailStyle(99);
+    m_soundSlider->setRailPicture(artworkPixmap(QStringLiteral("slider_rail_horizontal")));
+    m_soundSlider->setSliderIcon(artworkPixmap(QStringLiteral("slider_thumb")));
+    m_soundSlider->setMax(kMaxSoundSensitivity);
+    m_soundSlider->setMin(kMinSoundSensitivity);
+    m_soundSlider->setValue(0);
+    m_soundSlider->setGeometry(168, 43, 117, 36);
+    connect(m_soundSlider, &cpvSlider::ValueChanged, this, [this](int value) {
+        if (!m_refreshing)
+            (void) m_program.setSoundSensitivity(value);
+    });
+}
+
+void frmMain::buildPanelC()
+{
+    m_picC = new QWidget(centralWidget());
+    m_picC->setObjectName(QStringLiteral("picC"));
+    m_picC->setGeometry(324, 367, 307, 93);
+    setBackground(m_picC, kWindowBackground);
+
+    caption(m_picC, QStringLiteral("センサー制御 C"), QRect(16, 8, 102, 16));
+    caption(m_picC, QStringLiteral("赤外線センサースイッチ"), QRect(4, 45, 132, 20));
+    (new RoundedFrame(m_picC))->setGeometry(141, 26, 138, 58);
+    m_rayIndicator[0] = picture(m_picC, {}, QRect(160, 41, 29, 19));
+    m_rayIndicator[0]->setObjectName(QStringLiteral("PicRayopt1"));
+    m_rayIndicator[1] = picture(m_picC, {}, QRect(160, 60, 28, 19));
+    m_rayIndicator[1]->setObjectName(QStringLiteral("PicRayopt2"));
+
+    m_rayOn = new SwitchButton(artworkPixmap(QStringLiteral("switch_on_raised")),
+                               artworkPixmap(QStringLiteral("switch_on_pressed")),
+                               m_picC);
+    m_rayOn->setObjectName(QStringLiteral("PicRay0"));
+    m_rayOn->setGeometry(192, 39, 65, 17);
+    connect(m_rayOn, &SwitchButton::clicked, this, [this] { setInfraredSwitch(true); });
+    m_rayOff = new SwitchButton(artworkPixmap(QStringLiteral("switch_off_raised")),
+                                artworkPixmap(QStringLiteral("switch_off_pressed")),
+                                m_picC);
+    m_rayOff->setObjectName(QStringLiteral("PicRay1"));
+    m_rayOff->setGeometry(192, 60, 65, 17);
+    connect(m_rayOff, &SwitchButton::clicked, this, [this] { setInfraredSwitch(false); });
+}
+
+void frmMain::buildLowerBand(QWidget *client)
+{
+    buildPanelB();
+    buildPanelC();
+
+    const QPixmap logo = artworkPixmap(QStringLiteral("logo"));
+    m_picBbg = picture(client, logo, QRect(112, 368, 85, 89));
+    m_picBbg->setObjectName(QStringLiteral("PicBbg"));
+    m_picCbg = picture(client, logo, QRect(424, 368, 85, 89));
+    m_picCbg->setObjectName(QStringLiteral("PicCbg"));
+
+    rule(client, QRect(318, 369, 1, 92));
+    rule(client, QRect(11, 464, 598, 1));
+
+    m_picSend = new QWidget(client);
+    m_picSend->setObjectName(QStringLiteral("PicSend"));
+    m_picSend->resize(309, 73);
+    picture(m_picSend,
+            artworkPixmap(QStringLiteral("device_area_background")),
+            QRect(0, 0, 309, 73));
+    m_txtTrans = caption(m_picSend, QStringLiteral("プログラム転送"), QRect(32, 28, 102, 16), 11.25);
+    m_txtTrans->setObjectName(QStringLiteral("txtTrans"));
+    m_picWarning = picture(m_picSend,
+                           artworkPixmap(QStringLiteral("warning")),
+                           QRect(147, 21, 33, 31));
+    m_picWarning->setObjectName(QStringLiteral("PicWarning"));
+    m_picSendIcon = new PictureButton(m_picSend);
+    m_picSendIcon->setObjectName(QStringLiteral("PicSendicon"));
+    m_picSendIcon->setPixmap(artworkPixmap(QStringLiteral("transfer_button")));
+    m_picSendIcon->resize(104, 45);
+    m_picSendIcon->setRestingPosition(QPoint(173, 11));
+    connect(m_picSendIcon, &PictureButton::clicked, this, &frmMain::transferRequested);
+    // Three lines of the Japanese face need more height than the box the words were first
+    // set in; the area has room for it.
+    m_txtNoDevice = caption(m_picSend,
+                            QStringLiteral("本体をパソコンに接続してください。"),
+                            QRect(190, 5, 116, 64),
+                            11.25,
+                            Qt::AlignLeft | Qt::AlignVCenter);
+    m_txtNoDevice->setObjectName(QStringLiteral("txtNodevice"));
+    m_txtNoDevice->setWordWrap(true);
+
+    m_picReport = new QWidget(client);
+    m_picReport->setObjectName(QStringLiteral("PicReport"));
+    m_picReport->resize(301, 71);
+    caption(m_picReport,
+            QStringLiteral("テキスト表示\n＆\nレポート"),
+            QRect(22, 5, 118, 62),
+            11.25,
+            Qt::AlignCenter);
+    m_picReportIcon = new PictureButton(m_picReport);
+    m_picReportIcon->setObjectName(QStringLiteral("PicReporticon"));
+    m_picReportIcon->setPixmap(artworkPixmap(QStringLiteral("report_button")));
+    m_picReportIcon->resize(106, 50);
+    m_picReportIcon->setRestingPosition(QPoint(160, 11));
+    connect(m_picReportIcon, &PictureButton::clicked, this, &frmMain::reportRequested);
+
+    m_line2 = rule(client, QRect(318, 469, 1, 72));
+    m_line2->setObjectName(QStringLiteral("Line2_5"));
+    m_picBottomLogo = picture(client, logo, QRect(512, 467, 89, 72));
+    m_picBottomLogo->setObjectName(QStringLiteral("PicBottomlogo"));
+}
+
+void frmMain::layOutLowerBand()
+{
+    const SensorSettings &sensors = m_program.sensors;
+    for (const LowerBandRow &row : kLowerBand) {
+        if (row.soundShown != sensors.soundShown || row.infraredShown != sensors.infraredShown)
+            continue;
+        m_picB->setVisible(row.soundShown);
+        m_picC->setVisible(row.infraredShown);
+        m_picBbg->setVisible(row.soundLogo);
+        m_picCbg->setVisible(row.infraredLogo);
+        m_picSend->move(kSendX, row.areasY);
+        m_picReport->move(kReportX, row.areasY);
+        m_line2->setVisible(row.line2);
+        m_picBottomLogo->setVisible(row.bottomLogo);
+    }
+}
+
+void frmMain::refreshFromModel()
+{
+    m_refreshing = true;
+    const QPixmap blank = tilePicture("step_blank");
+    const QPixmap start = artworkPixmap(QStringLiteral("marker_start"), kMarkerPictureSize);
+    const QPixmap end = artworkPixmap(QStringLiteral("marker_end"), kMarkerPictureSize);
+    for (int i = 0; i < kStepCount; ++i) {
+        const Step &step = m_program.steps[i];
+        if (step.hasColour()) {
+            m_picAction[i]->setPixmap(tilePicture(kStepArtwork[static_cast<int>(step.colour)]));
+            m_UpDown1[i]->setEnabled(true);
+            m_UpDown1[i]->setValue(step.timeIndex);
+        } else {
+            m_picAction[i]->setPixmap(blank);
+            m_UpDown1[i]->setValue(kNoTime);
+            m_UpDown1[i]->setEnabled(false);
+        }
+        Panel *panel = m_pnlCycle[i];
+        // Every mark the program holds is shown, also one a file brought where the placement
+        // rules would not have put it.
+        if (step.repeatMark.isStart())
+            panel->setPicture(start);
+        else if (step.repeatMark.isEnd())
+            panel->setPicture(end);
+        else
+            panel->setPicture(QPixmap());
+        panel->setFillColor(Panel::systemWindowColour());
+    }
+
+    const SensorSettings &sensors = m_program.sensors;
+    for (int c = 0; c < kLightSlotCount; ++c) {
+        const int tile = lightTileIndex(sensors.lightSlots[c]);
+        m_picActionA[c]->setPixmap(tile >= 0 ? tilePicture(kLightTileArtwork[tile])
+                                             : emptyCellPicture(c));
+    }
+    m_lightSlider->setValue(sensors.lightSensitivity);
+    m_soundSlider->setValue(sensors.soundSensitivity);
+
+    const QPixmap selected = artworkPixmap(QStringLiteral("indicator_selected"));
+    const QPixmap unselected = artworkPixmap(QStringLiteral("indicator_unselected"));
+    m_soundIndicatorOn = sensors.soundOn;
+    m_soundIndicator[0]->setPixmap(sensors.soundOn ? selected : unselected);
+    m_soundIndicator[1]->setPixmap(sensors.soundOn ? unselected : selected);
+    m_infraredIndicatorOn = sensors.infraredOn;
+    m_rayIndicator[0]->setPixmap(sensors.infraredOn ? selected : unselected);
+    m_rayIndicator[1]->setPixmap(sensors.infraredOn ? unselected : selected);
+
+    m_mnuEqb->setChecked(sensors.soundShown);
+    m_mnuEqC->setChecked(sensors.infraredShown);
+    layOutLowerBand();
+    m_refreshing = false;
+}
+
+void frmMain::showDeviceConnected(bool connected)
+{
+    m_noDeviceShown = !connected;
+    m_picSendIcon->setVisible(connected);
+    m_txtTrans->setVisible(true);
+    m_txtNoDevice->setVisible(!connected);
+    m_picWarning->setVisible(!connected);
+    for (const char *name : {"mnuTransfer", "mnuStart", "mnuStop"})
+        action(QString::fromLatin1(name))->setEnabled(connected);
+}
+
+void frmMain::initialiseProgram()
+{
+    m_program.initialise();
+    m_scroll->setValue(0);
+    refreshFromModel();
+}
+
+void frmMain::dropOnStep(int step, std::optional<TileRef> tile)
+{
+    if (tile && tile->family == TileRef::Family::Palette && tile->index < kColourCount)
+        (void) m_program.setColour(step, static_cast<LedColour>(tile->index));
+    markChanged();
+    refreshFromModel();
+}
+
+void frmMain::dropOnRepeatPanel(int step, std::optional<TileRef> tile)
+{
+    if (tile && tile->family == TileRef::Family::Palette) {
+        bool accepted = true;
+        if (tile->index == kRepeatStartTile)
+            accepted = m_program.placeRepeatStart(step);
+        else if (tile->index == kRepeatEndTile)
+            accepted = m_program.placeRepeatEnd(step);
+        // A refused placement is no edit at all: the panel stays as it was.
+        if (!accepted)
+            return;
+    }
+    markChanged();
+    refreshFromModel();
+}
+
+void frmMain::dropOnConditionCell(int cell, std::optional<TileRef> tile)
+{
+    if (tile && tile->family == TileRef::Family::Light)
+        (void) m_program.setLightTile(cell, kLightTiles[tile->index]);
+    markChanged();
+    refreshFromModel();
+}
+
+void frmMain::pressOnStep(int step, Qt::MouseButton button, QPoint globalPosition)
+{
+    markChanged();
+    if (button == Qt::RightButton) {
+        m_selectedStep = step;
+        m_ledAction->popup(globalPosition);
+    }
+}
+
+void frmMain::pressOnRepeatPanel(int step, Qt::MouseButton button, QPoint globalPosition)
+{
+    markChanged();
+    if (button == Qt::RightButton) {
+        m_filterIsCondition = false;
+        m_filterIndex = step;
+        m_mnuFilter->popup(globalPosition);
+    }
+}
+
+void frmMain::pressOnConditionCell(int cell, Qt::MouseButton button, QPoint globalPosition)
+{
+    markChanged();
+    if (button == Qt::RightButton) {
+        m_filterIsCondition = true;
+        m_filterIndex = cell;
+        m_mnuFilter->popup(globalPosition);
+    } else {
+        m_filterIsCondition = false;
+    }
+}
+
+void frmMain::editRepeatCount(int step)
+{
+    markChanged();
+    const RepeatMark mark = m_program.steps[step].repeatMark;
+    if (!mark.isEnd())
+        return;
+    const QString answer = frmCycle::askRepeatCount(this, QString::fromStdString(markText(mark)));
+    if (!answer.isEmpty()) {
+        const std::optional<RepeatMark> chosen = repeatMarkFromText(answer.toStdString());
+        if (chosen)
+            (void) m_program.setRepeatEnd(step, *chosen);
+    }
+    refreshFromModel();
+}
+
+void frmMain::clearSelectedStep()
+{
+    m_program.clearStep(m_selectedStep);
+    markChanged();
+    refreshFromModel();
+}
+
+void frmMain::deleteSelectedRow()
+{
+    // Sensor control A is left as it is: deleting a step has nothing to do with it.
+    m_program.deleteRow(m_selectedStep);
+    markChanged();
+    refreshFromModel();
+}
+
+void frmMain::insertSelectedRow()
+{
+    m_program.insertRow(m_selectedStep);
+    markChanged();
+    refreshFromModel();
+}
+
+void frmMain::clearFilterTarget()
+{
+    if (m_filterIsCondition)
+        m_program.clearLightPair(m_filterIndex);
+    else
+        m_program.clearRepeatMark(m_filterIndex);
+    markChanged();
+    refreshFromModel();
+}
+
+void frmMain::setSoundSwitch(bool on)
+{
+    (void) m_program.setSoundOn(on);
+    markChanged();
+    refreshFromModel();
+}
+
+void frmMain::setInfraredSwitch(bool on)
+{
+    (void) m_program.setInfraredOn(on);
+    markChanged();
+    refreshFromModel();
+}
+
+void frmMain::toggleSoundPanel()
+{
+    m_program.setSoundShown(!m_program.sensors.soundShown);
+    refreshFromModel();
+}
+
+void frmMain::toggleInfraredPanel()
+{
+    m_program.setInfraredShown(!m_program.sensors.infraredShown);
+    refreshFromModel();
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // The marker panels take the repeat tiles like any drop target of the window.
+    for (int i = 0; i < kStepCount; ++i) {
+        if (watched != m_pnlCycle[i])
+            continue;
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            static_cast<QDragMoveEvent *>(event)->acceptProposedAction();
+            return true;
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            drop->acceptProposedAction();
+            dropOnRepeatPanel(i, tileFromMimeData(drop->mimeData()));
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace lumora

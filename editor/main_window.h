@@ -1,0 +1,179 @@
+#pragma once
+
+#include "editor/editor_controls.h"
+#include "model/light_program.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QScrollBar;
+
+namespace lumora {
+
+class JRTextUpDown;
+class Panel;
+class cpvSlider;
+
+// The editor's one window. It shows the pupil's LightProgram and turns every gesture into the
+// model's operations; refreshFromModel() then brings every control up to date, so the window
+// never keeps a second copy of the program.
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The window's client area in pixels.
+    static constexpr QSize kClientSize{614, 542};
+
+    explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    LightProgram &program() { return m_program; }
+    const LightProgram &program() const { return m_program; }
+
+    // Shows every field of the program on its control.
+    void refreshFromModel();
+
+    // The port text of every device operation, and whether the light answered the last check.
+    const QString &portName() const { return m_portName; }
+    void setPortName(const QString &portName) { m_portName = portName; }
+    bool devicePresent() const { return m_devicePresent; }
+    void setDevicePresent(bool present) { m_devicePresent = present; }
+
+    // The device look of the lower band: the transfer button, or the warning to plug the light
+    // in (with the Run commands disabled).
+    void showDeviceConnected(bool connected);
+    bool noDeviceShown() const { return m_noDeviceShown; }
+
+    // Empties the program and scrolls back to step 1; `changed` stays as it was.
+    void initialiseProgram();
+
+    // The gestures, as a real drop or press delivers them.
+    void dropOnStep(int step, std::optional<TileRef> tile);
+    void dropOnRepeatPanel(int step, std::optional<TileRef> tile);
+    void dropOnConditionCell(int cell, std::optional<TileRef> tile);
+    void pressOnStep(int step, Qt::MouseButton button, QPoint globalPosition);
+    void pressOnRepeatPanel(int step, Qt::MouseButton button, QPoint globalPosition);
+    void pressOnConditionCell(int cell, Qt::MouseButton button, QPoint globalPosition);
+    void editRepeatCount(int step);
+    void clearSelectedStep();
+    void deleteSelectedRow();
+    void insertSelectedRow();
+    void clearFilterTarget();
+    void setSoundSwitch(bool on);
+    void setInfraredSwitch(bool on);
+    void toggleSoundPanel();
+    void toggleInfraredPanel();
+
+    // The controls, for the editing code's callers and for tests.
+    DropPicture *picAction(int step) const { return m_picAction[step]; }
+    Panel *pnlCycle(int step) const { return m_pnlCycle[step]; }
+    JRTextUpDown *UpDown1(int step) const { return m_UpDown1[step]; }
+    DropPicture *picActionA(int cell) const { return m_picActionA[cell]; }
+    DragTile *picLed(int tile) const { return m_picLed[tile]; }
+    DragTile *picLedA(int tile) const { return m_picLedA[tile]; }
+    cpvSlider *lightSlider() const { return m_lightSlider; }
+    cpvSlider *soundSlider() const { return m_soundSlider; }
+    QScrollBar *HScroll1() const { return m_scroll; }
+    QWidget *picContent() const { return m_picContent; }
+    QWidget *picB() const { return m_picB; }
+    QWidget *picC() const { return m_picC; }
+    QWidget *PicBbg() const { return m_picBbg; }
+    QWidget *PicCbg() const { return m_picCbg; }
+    QWidget *PicSend() const { return m_picSend; }
+    QWidget *PicReport() const { return m_picReport; }
+    QWidget *PicBottomlogo() const { return m_picBottomLogo; }
+    QWidget *separatorLine() const { return m_line2; }
+    PictureButton *PicSendicon() const { return m_picSendIcon; }
+    PictureButton *PicReporticon() const { return m_picReportIcon; }
+    QWidget *PicWarning() const { return m_picWarning; }
+    QLabel *txtNodevice() const { return m_txtNoDevice; }
+    QLabel *txtTrans() const { return m_txtTrans; }
+    SwitchButton *PicSound0() const { return m_soundOn; }
+    SwitchButton *PicSound1() const { return m_soundOff; }
+    SwitchButton *PicRay0() const { return m_rayOn; }
+    SwitchButton *PicRay1() const { return m_rayOff; }
+    // The indicator shows the selected dot when `on`.
+    bool soundIndicatorOn() const { return m_soundIndicatorOn; }
+    bool infraredIndicatorOn() const { return m_infraredIndicatorOn; }
+    QMenu *stepMenu() const { return m_ledAction; }
+    QMenu *filterMenu() const { return m_mnuFilter; }
+    QAction *action(const QString &objectName) const;
+
+    int selectedStep() const { return m_selectedStep; }
+    bool filterIsCondition() const { return m_filterIsCondition; }
+    int filterIndex() const { return m_filterIndex; }
+
+signals:
+    // The transfer button was clicked, or F8 chosen.
+    void transferRequested();
+    // The report button was clicked.
+    void reportRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildPalette(QWidget *client);
+    void buildStrip(QWidget *client);
+    void buildSensorA(QWidget *client);
+    void buildLowerBand(QWidget *client);
+    void buildPanelB();
+    void buildPanelC();
+    void layOutLowerBand();
+    void markChanged() { m_program.changed = true; }
+
+    LightProgram m_program;
+    QString m_portName;
+    bool m_devicePresent = false;
+    bool m_refreshing = false;
+    bool m_noDeviceShown = false;
+    int m_selectedStep = 0;
+    bool m_filterIsCondition = false;
+    int m_filterIndex = 0;
+    bool m_soundIndicatorOn = false;
+    bool m_infraredIndicatorOn = false;
+
+    std::array<DragTile *, 10> m_picLed{};
+    std::array<DragTile *, 4> m_picLedA{};
+    std::array<DropPicture *, kStepCount> m_picAction{};
+    std::array<Panel *, kStepCount> m_pnlCycle{};
+    std::array<JRTextUpDown *, kStepCount> m_UpDown1{};
+    std::array<DropPicture *, kLightSlotCount> m_picActionA{};
+    QWidget *m_picContent = nullptr;
+    QScrollBar *m_scroll = nullptr;
+    cpvSlider *m_lightSlider = nullptr;
+    cpvSlider *m_soundSlider = nullptr;
+
+    QWidget *m_picB = nullptr;
+    QWidget *m_picC = nullptr;
+    QLabel *m_picBbg = nullptr;
+    QLabel *m_picCbg = nullptr;
+    QWidget *m_picSend = nullptr;
+    QWidget *m_picReport = nullptr;
+    QWidget *m_line2 = nullptr;
+    QLabel *m_picBottomLogo = nullptr;
+    PictureButton *m_picSendIcon = nullptr;
+    PictureButton *m_picReportIcon = nullptr;
+    QLabel *m_picWarning = nullptr;
+    QLabel *m_txtNoDevice = nullptr;
+    QLabel *m_txtTrans = nullptr;
+    SwitchButton *m_soundOn = nullptr;
+    SwitchButton *m_soundOff = nullptr;
+    SwitchButton *m_rayOn = nullptr;
+    SwitchButton *m_rayOff = nullptr;
+    QLabel *m_soundIndicator[2] = {};
+    QLabel *m_rayIndicator[2] = {};
+
+    QMenu *m_ledAction = nullptr;
+    QMenu *m_mnuFilter = nullptr;
+    QAction *m_mnuEqb = nullptr;
+    QAction *m_mnuEqC = nullptr;
+};
+
+} // namespace lumora
