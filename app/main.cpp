@@ -1,5 +1,7 @@
 // lumora: the light program editor.
 
+#include "device/virtual_port_registry.h"
+#include "editor/light_link.h"
 #include "editor/main_window.h"
 #include "editor/start_up.h"
 #include "widgets/fonts.h"
@@ -32,8 +34,12 @@ int main(int argc, char *argv[])
     if (!lock.tryAcquire())
         return 0;
 
+    const QString fixedPort = parser.value(portOption);
     lumora::frmMain window;
-    lumora::checkLightAtStartUp(window, parser.value(portOption));
+    lumora::checkLightAtStartUp(window, fixedPort);
+    lumora::LightLink link(window, lumora::createSystemSerialDeviceMap());
+    link.setFixedPort(fixedPort);
+    link.startMonitor();
     window.show();
     if (const QScreen *screen = window.screen()) {
         QRect frame = window.frameGeometry();

@@ -1,0 +1,195 @@
+#include "editor/light_link.h"
+
+#include "device/device_messages.h"
+#include "device/port_discovery.h"
+#include "editor/main_window.h"
+#include "editor/transfer_window.h"
+#include "model/transfer_frame.h"
+#include "widgets/message_window.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace lumora {
+
+namespace {
+
+const QString kAppTitle = QStringLiteral("Oruvo");
+
+} // namespace
+
+LightLink::LightLink(frmMain &window, std::unique_ptr<SerialDeviceMap> map, QObject *parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_map(std::move(map))
+{
+    m_heartBeatTimer.setObjectName(QStringLiteral("heartBeatTimer"));
+    m_heartBeatTimer.setInterval(kHeartBeatMs);
+    connect(&m_heartBeatTimer, &QTimer::timeout, this, &LightLink::tick);
+    connect(&m_link, &DeviceLink::checkFinished, this, &LightLink::onCheckFinished);
+    connect(&m_link, &DeviceLink::commandFinished, this, &LightLink::onCommandFinished);
+
+    connect(&m_window, &frmMain::transferRequested, this, &LightLink::transferProgram);
+    connect(m_window.action(QStringLiteral("mnuStart")),
+            &QAction::triggered,
+            this,
+            &LightLink::startProgram);
+    connect(m_window.action(QStringLiteral("mnuStop")),
+            &QAction::triggered,
+            this,
+            &LightLink::stopProgram);
+}
+
+LightLink::~LightLink() = default;
+
+void LightLink::startMonitor()
+{
+    m_heartBeatTimer.start();
+}
+
+QString LightLink::discoverPort() const
+{
+    if (!m_fixedPort.isEmpty())
+        return QFileInfo::exists(devicePathFor(m_fixedPort)) ? m_fixedPort : QString();
+    PortDiscovery discovery(*m_map);
+    discovery.findDevicePort();
+    return discovery.discoveredPort();
+}
+
+void LightLink::tick()
+{
+    const QString port = discoverPort();
+    if (port.isEmpty()) {
+        // The adapter went away: the warning, without a beep.
+        if (!m_window.noDeviceShown()) {
+            m_window.setPortName(QString());
+            m_window.showDeviceConnected(false);
+        }
+        return;
+    }
+    // While connected the monitor only watches the adapter; it never disturbs the light.
+    if (!m_window.noDeviceShown() || m_monitorCheck != 0)
+        return;
+    m_window.setPortName(port);
+    m_monitorCheck = m_link.checkIfIdle(port, true, m_window.devicePresent());
+}
+
+void LightLink::onCheckFinished(quint64 id, const CheckResult &result)
+{
+    if (id != m_monitorCheck)
+        return;
+    m_monitorCheck = 0;
+    m_window.setDevicePresent(result.devicePresent);
+    if (result.devicePresent && m_window.noDeviceShown() && !m_window.portName().isEmpty()) {
+        QApplication::beep();
+        m_window.showDeviceConnected(true);
+    }
+    emit monitorChecked(result.devicePresent);
+}
+
+void LightLink::showDeviceError(const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical,
+                    kAppTitle,
+                    QStringLiteral("エラー：") + text,
+                    QMessageBox::Ok,
+                    &m_window);
+    box.exec();
+}
+
+void LightLink::transferProgram()
+{
+    if (m_transferWindow)
+        return;
+    // A hidden sensor control always goes to the light switched off.
+    LightProgram &program = m_window.program();
+    if (!program.sensors.soundShown)
+        (void) program.setSoundOn(false);
+    if (!program.sensors.infraredShown)
+        (void) program.setInfraredOn(false);
+    m_window.refreshFromModel();
+
+    const QString port = m_window.portName();
+    if (port.isEmpty()) {
+        showDeviceError(noAdapterMessage());
+        return;
+    }
+
+    const quint64 id = m_link.transfer(port, buildTransferFrame(program));
+    frmSendtoSCM window(&m_window);
+    m_transferWindow = &window;
+    CommandResult outcome;
+    bool answered = false;
+    connect(&m_link,
+            &DeviceLink::commandFinished,
+            &window,
+            [&](quint64 finished, DeviceRequest, const CommandResult &result) {
+                if (finished != id)
+                    return;
+                answered = true;
+                outcome = result;
+                switch (result.outcome) {
+                case CommandOutcome::Acknowledged:
+                    window.setAcknowledged();
+                    break;
+                case CommandOutcome::PortNotOpened:
+                    // Nothing went to the light; the reason needs more room than the window has.
+                    window.reject();
+                    break;
+                default:
+                    window.setFailed(commandFailureMessage(FrameKind::Program, result));
+                    break;
+                }
+            });
+    window.exec();
+    m_transferWindow = nullptr;
+    if (answered && outcome.outcome == CommandOutcome::PortNotOpened)
+        showDeviceError(openFailureMessage(outcome.openFailure));
+    emit transferShown(outcome);
+}
+
+void LightLink::runCommand(DeviceRequest request)
+{
+    const QString port = m_window.portName();
+    if (port.isEmpty()) {
+        showDeviceError(noAdapterMessage());
+        return;
+    }
+    if (request == DeviceRequest::Start)
+        m_pendingStart = m_link.start(port);
+    else
+        m_pendingStop = m_link.stop(port);
+}
+
+void LightLink::startProgram()
+{
+    runCommand(DeviceRequest::Start);
+}
+
+void LightLink::stopProgram()
+{
+    runCommand(DeviceRequest::Stop);
+}
+
+void LightLink::onCommandFinished(quint64 id, DeviceRequest request, const CommandResult &result)
+{
+    QString confirmation;
+    if (id == m_pendingStart) {
+        m_pendingStart = 0;
+        confirmation = QStringLiteral("プログラム開始");
+    } else if (id == m_pendingStop) {
+        m_pendingStop = 0;
+        confirmation = QStringLiteral("プログラム停止");
+    } else {
+        return;
+    }
+    // The confirmation only when the light took the command; otherwise why it did not.
+    if (result.outcome == CommandOutcome::Acknowledged)
+        frmMsgbox::showMessage(&m_window, confirmation);
+    else
+        showDeviceError(commandFailureMessage(FrameKind::StartStop, result));
+    emit commandShown(request, result);
+}
+
+} // namespace lumora

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "device/device_worker.h"
+#include "device/serial_device_map.h"
+#include "editor/transfer_window.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace lumora {
+
+class frmMain;
+
+// Brings the light to the window: the once-a-second connection monitor, the transfer with its
+// progress window, and the start and stop commands. Every exchange runs on the device worker's
+// thread, so the window never waits for the light.
+class LightLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kHeartBeatMs = 1000;
+
+    // Discovery reads `map`; with a fixed port (lumora --port) the adapter counts as present
+    // while that device exists.
+    LightLink(frmMain &window, std::unique_ptr<SerialDeviceMap> map, QObject *parent = nullptr);
+    ~LightLink() override;
+
+    void setFixedPort(const QString &port) { m_fixedPort = port; }
+
+    // Starts heartBeatTimer; until then the monitor does nothing.
+    void startMonitor();
+    // One tick of the monitor.
+    void tick();
+
+    void transferProgram();
+    void startProgram();
+    void stopProgram();
+
+    QTimer &heartBeatTimer() { return m_heartBeatTimer; }
+    DeviceLink &deviceLink() { return m_link; }
+    // The progress window while a transfer shows it.
+    frmSendtoSCM *transferWindow() const { return m_transferWindow; }
+
+signals:
+    // A monitor check ended: the light answered or not.
+    void monitorChecked(bool devicePresent);
+    // A start or stop command ended, acknowledged or not, after its window or message closed.
+    void commandShown(lumora::DeviceRequest request, const lumora::CommandResult &result);
+    // A transfer ended; its progress window has closed.
+    void transferShown(const lumora::CommandResult &result);
+
+private:
+    QString discoverPort() const;
+    void onCheckFinished(quint64 id, const CheckResult &result);
+    void onCommandFinished(quint64 id, DeviceRequest request, const CommandResult &result);
+    void showDeviceError(const QString &text);
+    void runCommand(DeviceRequest request);
+
+    frmMain &m_window;
+    std::unique_ptr<SerialDeviceMap> m_map;
+    DeviceLink m_link;
+    QTimer m_heartBeatTimer;
+    QString m_fixedPort;
+    quint64 m_monitorCheck = 0;
+    quint64 m_pendingStart = 0;
+    quint64 m_pendingStop = 0;
+    QPointer<frmSendtoSCM> m_transferWindow;
+};
+
+} // namespace lumora
