@@ -1,0 +1,357 @@
+#include "editor/light_link.h"
+
+#include "device/device_protocol.h"
+#include "editor/main_window.h"
+#include "editor/transfer_window.h"
+#include "model/transfer_frame.h"
+#include "sim/pty_light.h"
+#include "widgets/message_window.h"
+#include "widgets/progress_bar.h"
+#include "widgets/styled_button.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+using namespace lumora;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const Bytes kProbe = {8, 65, 255, 190, 9};
+const Bytes kStop = {4, 101, 255, 154, 5};
+
+// The serial-device map as the test says it is: the adapter "plugged in" or not.
+class TestDeviceMap : public SerialDeviceMap
+{
+public:
+    QList<SerialDeviceEntry> entries() const override { return *m_entries; }
+    std::shared_ptr<QList<SerialDeviceEntry>> m_entries
+        = std::make_shared<QList<SerialDeviceEntry>>();
+};
+
+// Waits for the next modal window (message box, confirmation, progress window), lets the test
+// look at it, then closes it the way `close` says.
+class ModalWatcher : public QObject
+{
+public:
+    using Handler = std::function<void(QWidget *)>;
+
+    explicit ModalWatcher(Handler handler)
+        : m_handler(std::move(handler))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal == m_last)
+                return;
+            m_last = modal;
+            ++m_seen;
+            m_handler(modal);
+        });
+        m_timer.start(10);
+    }
+
+    int seen() const { return m_seen; }
+
+private:
+    Handler m_handler;
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+    int m_seen = 0;
+};
+
+std::vector<Bytes> framesOf(const sim::PtyLight &light)
+{
+    std::vector<Bytes> frames;
+    for (const sim::ReceivedFrame &frame : light.frames())
+        frames.push_back(frame.bytes);
+    return frames;
+}
+
+} // namespace
+
+class LightLinkTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_light = std::make_unique<sim::PtyLight>();
+        std::string error;
+        QVERIFY2(m_light->plugIn(&error), error.c_str());
+        m_port = QString::fromStdString(m_light->portPath());
+        m_window = std::make_unique<frmMain>();
+        auto map = std::make_unique<TestDeviceMap>();
+        m_entries = map->m_entries;
+        m_link = std::make_unique<LightLink>(*m_window, std::move(map));
+    }
+
+    void cleanup()
+    {
+        m_link.reset();
+        m_window.reset();
+        m_light.reset();
+    }
+
+    void monitorFollowsTheAdapter()
+    {
+        m_window->showDeviceConnected(false);
+        QSignalSpy checked(m_link.get(), &LightLink::monitorChecked);
+
+        m_link->tick();
+        QVERIFY(m_light->frames().empty());
+        QVERIFY(m_window->noDeviceShown());
+
+        // Plugged in with the light answering: five probes, one stop, the connected look.
+        plugAdapter();
+        m_link->tick();
+        QVERIFY(checked.wait(5000));
+        QCOMPARE(checked.takeFirst().at(0).toBool(), true);
+        QVERIFY(!m_window->noDeviceShown());
+        QVERIFY(m_window->PicSendicon()->isVisibleTo(m_window.get()));
+        QVERIFY(m_window->action("mnuStart")->isEnabled());
+        QVERIFY(m_light->waitForFrames(6, 5s));
+        auto expected = std::vector<Bytes>(5, kProbe);
+        expected.push_back(kStop);
+        QCOMPARE(framesOf(*m_light), expected);
+
+        // Connected, the monitor only looks for the adapter.
+        m_light->clearLog();
+        m_link->tick();
+        QTest::qWait(300);
+        QVERIFY(m_light->frames().empty());
+
+        // Pulled out: the warning at once, nothing sent.
+        m_entries->clear();
+        m_link->tick();
+        QVERIFY(m_window->noDeviceShown());
+        QVERIFY(m_window->txtNodevice()->isVisibleTo(m_window.get()));
+        QVERIFY(!m_window->PicSendicon()->isVisibleTo(m_window.get()));
+        QVERIFY(!m_window->action("mnuTransfer")->isEnabled());
+        QVERIFY(m_window->portName().isEmpty());
+        QVERIFY(m_light->frames().empty());
+    }
+
+    void silentLightStaysUnconnected()
+    {
+        m_window->showDeviceConnected(false);
+        m_light->setFaults({.silent = true});
+        plugAdapter();
+        QSignalSpy checked(m_link.get(), &LightLink::monitorChecked);
+        for (int tick = 1; tick <= 2; ++tick) {
+            m_link->tick();
+            QVERIFY(checked.wait(5000));
+            QCOMPARE(checked.takeFirst().at(0).toBool(), false);
+            QVERIFY(m_window->noDeviceShown());
+            QVERIFY(m_light->waitForFrames(2 * static_cast<std::size_t>(tick), 5s));
+        }
+        QCOMPARE(framesOf(*m_light), (std::vector<Bytes>{kProbe, kStop, kProbe, kStop}));
+    }
+
+    void transferLeavesTheProgramOnTheLight()
+    {
+        connectWindow();
+        LightProgram &program = m_window->program();
+        QVERIFY(program.setColour(0, LedColour::Green));
+        QVERIFY(program.setColour(1, LedColour::Purple));
+        QVERIFY(program.setTime(1, 21));
+        program.setSoundShown(true);
+        QVERIFY(program.setSoundOn(true));
+        // Hiding panel B switches its sound sensor off before anything is sent.
+        m_window->toggleSoundPanel();
+
+        QString status;
+        bool exitEnabled = false;
+        int beeps = 0;
+        ModalWatcher watcher([&](QWidget *modal) {
+            auto *progress = qobject_cast<frmSendtoSCM *>(modal);
+            QVERIFY(progress);
+            connect(progress, &frmSendtoSCM::beepSounded, [&] { ++beeps; });
+            QTRY_VERIFY_WITH_TIMEOUT(progress->btnExit()->isEnabled(), 10000);
+            status = progress->lblStatus()->text();
+            exitEnabled = true;
+            QTest::mouseClick(progress->btnExit(), Qt::LeftButton);
+        });
+        QSignalSpy shown(m_link.get(), &LightLink::transferShown);
+        m_link->transferProgram();
+        QCOMPARE(shown.count(), 1);
+        QVERIFY(exitEnabled);
+        QCOMPARE(status, QStringLiteral("転送完了"));
+        QCOMPARE(beeps, 1);
+
+        const TransferFrame frame = buildTransferFrame(program);
+        QCOMPARE(frame[74], std::uint8_t(0));
+        QVERIFY(m_light->program().has_value());
+        QVERIFY(*m_light->program() == frame);
+        QCOMPARE(m_light->frames().front().bytes, kStop);
+    }
+
+    void refusedOrSilentTransferSaysSo_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("refused") << false;
+        QTest::newRow("silent") << true;
+    }
+
+    void refusedOrSilentTransferSaysSo()
+    {
+        QFETCH(bool, silent);
+        connectWindow();
+        m_light->setFaults(silent ? sim::Faults{.silent = true} : sim::Faults{.refuseAll = true});
+        QString status;
+        QString detail;
+        int beeps = 0;
+        ModalWatcher watcher([&](QWidget *modal) {
+            auto *progress = qobject_cast<frmSendtoSCM *>(modal);
+            QVERIFY(progress);
+            connect(progress, &frmSendtoSCM::beepSounded, [&] { ++beeps; });
+            QTRY_VERIFY_WITH_TIMEOUT(progress->btnExit()->isEnabled(), 10000);
+            status = progress->lblStatus()->text();
+            detail = progress->lblDetail()->text();
+            progress->close();
+        });
+        m_link->transferProgram();
+        QCOMPARE(status, QStringLiteral("転送できませんでした"));
+        QVERIFY(detail.contains(silent ? QStringLiteral("応答しません")
+                                       : QStringLiteral("受け付けませんでした")));
+        QCOMPARE(beeps, 0);
+    }
+
+    void unopenablePortIsExplained()
+    {
+        connectWindow();
+        const QString missing = QStringLiteral("/dev/lumora-missing-%1")
+                                    .arg(QCoreApplication::applicationPid());
+        m_window->setPortName(missing);
+        QStringList texts;
+        ModalWatcher watcher([&](QWidget *modal) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                texts << box->text();
+                box->accept();
+            } else {
+                // The progress window closes by itself once the port is known to be missing.
+                texts << modal->metaObject()->className();
+            }
+        });
+        m_link->transferProgram();
+        QTRY_VERIFY(!texts.isEmpty() && texts.last().startsWith(QStringLiteral("エラー：")));
+        QVERIFY(texts.last().contains(missing));
+        QVERIFY(m_light->frames().empty());
+
+        texts.clear();
+        m_link->startProgram();
+        QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), 5000);
+        QVERIFY(texts.last().contains(missing));
+    }
+
+    void startAndStopConfirmOnlyWhatTheLightTook()
+    {
+        connectWindow();
+        QStringList seen;
+        ModalWatcher watcher([&](QWidget *modal) {
+            if (auto *message = qobject_cast<frmMsgbox *>(modal)) {
+                seen << message->message();
+                message->accept();
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                seen << box->text();
+                box->accept();
+            } else if (auto *progress = qobject_cast<frmSendtoSCM *>(modal)) {
+                QTRY_VERIFY_WITH_TIMEOUT(progress->btnExit()->isEnabled(), 10000);
+                progress->accept();
+            }
+        });
+        QSignalSpy shown(m_link.get(), &LightLink::commandShown);
+
+        // Nothing stored yet: the light refuses to start.
+        m_link->startProgram();
+        QVERIFY(shown.wait(5000));
+        QVERIFY(seen.last().contains(QStringLiteral("受け付けませんでした")));
+
+        m_link->transferProgram();
+        m_link->startProgram();
+        QVERIFY(shown.wait(5000));
+        QCOMPARE(seen.last(), QStringLiteral("プログラム開始"));
+        QVERIFY(m_light->running());
+
+        m_link->stopProgram();
+        QVERIFY(shown.wait(5000));
+        QCOMPARE(seen.last(), QStringLiteral("プログラム停止"));
+        QVERIFY(!m_light->running());
+
+        m_light->setFaults({.silent = true});
+        m_link->stopProgram();
+        QVERIFY(shown.wait(5000));
+        QVERIFY(seen.last().contains(QStringLiteral("応答しません")));
+    }
+
+    void progressWindowRunsItsBar()
+    {
+        frmSendtoSCM window;
+        window.TimerStatus()->stop(); // the test ticks by hand
+        QSignalSpy beeps(&window, &frmSendtoSCM::beepSounded);
+        window.setAcknowledged();
+        for (int tick = 1; tick < 100; ++tick) {
+            window.tick();
+            QVERIFY(!window.btnExit()->isEnabled());
+            QCOMPARE(window.lblStatus()->text(), QStringLiteral("転送中..."));
+        }
+        QCOMPARE(window.lblpercent()->text(), QStringLiteral("99%"));
+        window.tick();
+        QCOMPARE(window.lblpercent()->text(), QStringLiteral("100%"));
+        QCOMPARE(window.lblStatus()->text(), QStringLiteral("転送完了"));
+        QVERIFY(window.btnExit()->isEnabled());
+        window.tick();
+        QCOMPARE(beeps.count(), 1);
+        QVERIFY(!window.TimerStatus()->isActive());
+
+        // Becoming the active window again starts the bar from 0.
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&window, &activate);
+        QCOMPARE(window.progress1()->value(), 0);
+        QVERIFY(!window.btnExit()->isEnabled());
+        QCOMPARE(window.TimerStatus()->interval(), 10);
+        QVERIFY(window.TimerStatus()->isActive());
+    }
+
+    void progressWindowWaitsForTheLight()
+    {
+        frmSendtoSCM window;
+        window.TimerStatus()->stop();
+        for (int tick = 0; tick < 100; ++tick)
+            window.tick();
+        QCOMPARE(window.lblStatus()->text(), QStringLiteral("転送中..."));
+        QVERIFY(!window.btnExit()->isEnabled());
+        window.setAcknowledged();
+        QCOMPARE(window.lblStatus()->text(), QStringLiteral("転送完了"));
+        QVERIFY(window.btnExit()->isEnabled());
+    }
+
+private:
+    void plugAdapter()
+    {
+        m_entries->append({QStringLiteral("Prolific USB-to-Serial Comm Port (test)"), m_port});
+    }
+
+    void connectWindow()
+    {
+        plugAdapter();
+        m_window->setPortName(m_port);
+        m_window->setDevicePresent(true);
+        m_window->showDeviceConnected(true);
+    }
+
+    std::unique_ptr<sim::PtyLight> m_light;
+    std::unique_ptr<frmMain> m_window;
+    std::unique_ptr<LightLink> m_link;
+    std::shared_ptr<QList<SerialDeviceEntry>> m_entries;
+    QString m_port;
+};
+
+QTEST_MAIN(LightLinkTest)
+#include "light_link_test.moc"
