@@ -1,6 +1,7 @@
 #include "editor/main_window.h"
 
 #include "editor/repeat_count_dialog.h"
+#include "model/program_file.h"
 #include "widgets/about_window.h"
 #include "widgets/artwork.h"
 #include "widgets/marker_panel.h"
@@ -9,9 +10,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSaveFile>
 #include <QScrollBar>
 
 #include <cmath>
@@ -180,6 +184,7 @@ constexpr std::array<LightTile, 4> kLightTiles = {LightTile::A,
 
 frmMain::frmMain(QWidget *parent)
     : QMainWindow(parent)
+    , m_dialogs(createStandardDialogs())
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Lumora"));
@@ -232,11 +237,16 @@ void frmMain::buildMenus()
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     file->setObjectName(QStringLiteral("mnuFile"));
-    addAction(file, "mnuFileOpen", QStringLiteral("開く(&O)"), QKeySequence(Qt::CTRL | Qt::Key_O));
-    addAction(file,
-              "mnuFileSave",
-              QStringLiteral("名前を付けて保存(&S)"),
-              QKeySequence(Qt::CTRL | Qt::Key_S));
+    QAction *open = addAction(file,
+                              "mnuFileOpen",
+                              QStringLiteral("開く(&O)"),
+                              QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(open, &QAction::triggered, this, [this] { openFile(); });
+    QAction *save = addAction(file,
+                              "mnuFileSave",
+                              QStringLiteral("名前を付けて保存(&S)"),
+                              QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(save, &QAction::triggered, this, [this] { saveFileAs(); });
     addSeparator(file, "mnuFileSep1");
     addAction(file, "mnuFileSetting", QStringLiteral("設定(&U)"))->setVisible(false);
     addSeparator(file, "mnuFileSep")->setVisible(false);
@@ -877,6 +887,94 @@ void frmMain::toggleInfraredPanel()
 {
     m_program.setInfraredShown(!m_program.sensors.infraredShown);
     refreshFromModel();
+}
+
+bool frmMain::openFile()
+{
+    const QString path = m_dialogs->chooseFileToOpen(this);
+    if (path.isEmpty())
+        return false;
+    return openFile(path);
+}
+
+bool frmMain::openFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_dialogs->showFileError(this, QStringLiteral("Open Error : ") + file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_dialogs->showFileError(this, QStringLiteral("Open Error : ") + file.errorString());
+        return false;
+    }
+    // Decoded into a fresh program, so a file that cannot be read whole changes nothing here.
+    const auto restored = readProgramFile(
+        std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                  static_cast<std::size_t>(bytes.size())));
+    if (!restored) {
+        m_dialogs->showFileError(this,
+                                 QStringLiteral("Open Error : ")
+                                     + QString::fromStdString(restored.message()));
+        return false;
+    }
+    m_program = *restored;
+    m_program.changed = false;
+    refreshFromModel();
+    return true;
+}
+
+bool frmMain::saveFileAs()
+{
+    const QString path = m_dialogs->chooseFileToSave(this);
+    if (path.isEmpty())
+        return false;
+    return saveTo(path);
+}
+
+bool frmMain::saveTo(const QString &path)
+{
+    const FileImage image = buildFileImage(m_program);
+    QSaveFile file(path);
+    const auto size = static_cast<qint64>(image.size());
+    // Qt takes a short write (a full disk) for a finished one and would commit a cut-off
+    // file; the explicit flush and size check make sure all 76 bytes are on disk first.
+    const bool saved = file.open(QIODevice::WriteOnly)
+                       && file.write(reinterpret_cast<const char *>(image.data()), size) == size
+                       && file.flush() && file.size() == size && file.commit();
+    if (!saved) {
+        const QString reason = file.error() != QFileDevice::NoError
+                                   ? file.errorString()
+                                   : QStringLiteral("ファイルを最後まで書けませんでした");
+        file.cancelWriting();
+        m_dialogs->showFileError(this, QStringLiteral("Save Error : ") + reason);
+        return false;
+    }
+    m_program.changed = false;
+    return true;
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    if (m_program.changed) {
+        switch (m_dialogs->askToSave(this)) {
+        case UserDialogs::Answer::Cancel:
+            event->ignore();
+            return;
+        case UserDialogs::Answer::No:
+            m_program.changed = false;
+            break;
+        case UserDialogs::Answer::Yes:
+            // A cancelled or failed save keeps the pupil's work on screen, still unsaved.
+            if (!saveFileAs()) {
+                event->ignore();
+                return;
+            }
+            break;
+        }
+    }
+    event->accept();
 }
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "editor/editor_controls.h"
+#include "editor/user_dialogs.h"
 #include "model/light_program.h"
 
 #include <QMainWindow>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -37,6 +39,20 @@ public:
 
     // Shows every field of the program on its control.
     void refreshFromModel();
+
+    // The file commands ask their questions through these; tests answer them.
+    void setDialogs(std::unique_ptr<UserDialogs> dialogs) { m_dialogs = std::move(dialogs); }
+    UserDialogs &dialogs() { return *m_dialogs; }
+
+    // File Open: asks for a file and reads it. The program in the window is replaced only when
+    // the whole file was read; otherwise it stays exactly as it was and the pupil is told why.
+    bool openFile();
+    bool openFile(const QString &path);
+    // Save As: asks for a name and saves there.
+    bool saveFileAs();
+    // Writes the program's 76-byte image to `path` in one atomic step: a failed save leaves a
+    // file that was there before untouched, and says why.
+    bool saveTo(const QString &path);
 
     // The port text of every device operation, and whether the light answered the last check.
     const QString &portName() const { return m_portName; }
@@ -116,6 +132,9 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Asks whether to save a changed program; Cancel, a cancelled save dialog or a failed
+    // save keep the window open.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildMenus();
@@ -129,6 +148,7 @@ private:
     void markChanged() { m_program.changed = true; }
 
     LightProgram m_program;
+    std::unique_ptr<UserDialogs> m_dialogs;
     QString m_portName;
     bool m_devicePresent = false;
     bool m_refreshing = false;

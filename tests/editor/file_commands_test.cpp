@@ -1,0 +1,341 @@
+#include "editor/main_window.h"
+#include "editor/user_dialogs.h"
+#include "model/program_file.h"
+#include "widgets/marker_panel.h"
+#include "widgets/picture_slider.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace lumora;
+
+namespace {
+
+// Answers the file commands' questions as the test says, and remembers what was asked.
+class ScriptedDialogs : public UserDialogs
+{
+public:
+    QString openPath;
+    QString savePath;
+    Answer answer = Answer::Cancel;
+    int questions = 0;
+    QStringList errors;
+
+    QString chooseFileToOpen(QWidget *) override { return openPath; }
+    QString chooseFileToSave(QWidget *) override { return savePath; }
+    Answer askToSave(QWidget *) override
+    {
+        ++questions;
+        return answer;
+    }
+    void showFileError(QWidget *, const QString &text) override { errors << text; }
+};
+
+QByteArray imageBytes(const LightProgram &program)
+{
+    const FileImage image = buildFileImage(program);
+    return QByteArray(reinterpret_cast<const char *>(image.data()),
+                      static_cast<qsizetype>(image.size()));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A program that uses every kind of field, sensor panels B and C shown and on.
+LightProgram richProgram()
+{
+    LightProgram program;
+    (void) program.setColour(0, LedColour::Red);
+    (void) program.placeRepeatStart(0);
+    (void) program.setColour(1, LedColour::Blue);
+    (void) program.setTime(1, 21);
+    (void) program.placeRepeatEnd(1);
+    (void) program.setRepeatEnd(1, RepeatMark::end(7));
+    (void) program.setColour(5, LedColour::Off);
+    (void) program.setLightTile(0, LightTile::B);
+    (void) program.setLightTile(1, LightTile::C);
+    (void) program.setLightSensitivity(-2);
+    program.setSoundShown(true);
+    (void) program.setSoundOn(true);
+    (void) program.setSoundSensitivity(4);
+    program.setInfraredShown(true);
+    (void) program.setInfraredOn(true);
+    return program;
+}
+
+// Makes writes beyond `bytes` fail for this process, root included, until destroyed.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+class FileCommandsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_window = std::make_unique<frmMain>();
+        auto dialogs = std::make_unique<ScriptedDialogs>();
+        m_dialogs = dialogs.get();
+        m_window->setDialogs(std::move(dialogs));
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    void openShowsTheWholeProgram()
+    {
+        const LightProgram rich = richProgram();
+        const QString path = m_dir.filePath(QStringLiteral("rich.dat"));
+        writeFile(path, imageBytes(rich));
+        m_window->program().changed = true;
+        m_dialogs->openPath = path;
+
+        m_window->action(QStringLiteral("mnuFileOpen"))->trigger();
+
+        QVERIFY(m_dialogs->errors.isEmpty());
+        QVERIFY(m_window->program().sameProgram(rich));
+        QVERIFY(!m_window->program().changed);
+        QVERIFY(m_window->action(QStringLiteral("mnuEqb"))->isChecked());
+        QVERIFY(m_window->action(QStringLiteral("mnuEqC"))->isChecked());
+        QVERIFY(!m_window->picB()->isHidden());
+        QVERIFY(!m_window->picC()->isHidden());
+        QVERIFY(m_window->PicBbg()->isHidden());
+        QVERIFY(m_window->PicCbg()->isHidden());
+        QCOMPARE(m_window->PicSend()->y(), 471);
+        QVERIFY(m_window->soundIndicatorOn());
+        QVERIFY(m_window->infraredIndicatorOn());
+        QVERIFY(m_window->pnlCycle(1)->showsPicture());
+        QCOMPARE(m_window->soundSlider()->value(), 4);
+        QCOMPARE(m_window->lightSlider()->value(), -2);
+    }
+
+    void saveWritesExactlyTheImage()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("saved.dat"));
+        // A longer file already there is replaced, not overwritten at its beginning.
+        writeFile(path, QByteArray(120, 'x'));
+        m_window->program() = richProgram();
+        m_window->program().changed = true;
+        m_dialogs->savePath = path;
+
+        m_window->action(QStringLiteral("mnuFileSave"))->trigger();
+
+        QVERIFY(m_dialogs->errors.isEmpty());
+        QCOMPARE(readAll(path), imageBytes(richProgram()));
+        QVERIFY(!m_window->program().changed);
+    }
+
+    void saveThenOpenGivesTheSameProgram()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("round.dat"));
+        m_window->program() = richProgram();
+        m_window->program().changed = true;
+        QVERIFY(m_window->saveTo(path));
+        m_window->initialiseProgram();
+        m_window->program().changed = true;
+        QVERIFY(m_window->openFile(path));
+        QVERIFY(m_window->program().sameProgram(richProgram()));
+        QVERIFY(!m_window->program().changed);
+    }
+
+    void cancelledDialogsChangeNothing()
+    {
+        m_window->program() = richProgram();
+        m_window->program().changed = true;
+        QVERIFY(!m_window->openFile());
+        QVERIFY(!m_window->saveFileAs());
+        QVERIFY(m_window->program().sameProgram(richProgram()));
+        QVERIFY(m_window->program().changed);
+        QVERIFY(m_dialogs->errors.isEmpty());
+    }
+
+    void failedOpenLeavesTheProgramAsItWas_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes"); // written unless the name is "missing"
+        QTest::addColumn<QString>("reason");
+
+        QByteArray refusedSound = imageBytes(LightProgram{});
+        refusedSound[74] = static_cast<char>(140);
+        QTest::newRow("missing") << "missing" << QByteArray() << "";
+        QTest::newRow("empty") << "empty.dat" << QByteArray() << "0 バイト";
+        QTest::newRow("fifty bytes")
+            << "fifty.dat" << imageBytes(richProgram()).left(50) << "50 バイト";
+        QTest::newRow("refused value") << "sound.dat" << refusedSound << "音センサーの感度";
+        QTest::newRow("a folder") << "folder" << QByteArray() << "";
+    }
+
+    void failedOpenLeavesTheProgramAsItWas()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString path = m_dir.filePath(name);
+        if (name == QLatin1String("folder"))
+            QVERIFY(QDir(m_dir.path()).mkdir(name));
+        else if (name != QLatin1String("missing"))
+            writeFile(path, bytes);
+
+        for (const bool changed : {false, true}) {
+            m_window->program() = richProgram();
+            m_window->program().changed = changed;
+            m_window->refreshFromModel();
+            m_dialogs->errors.clear();
+
+            QVERIFY(!m_window->openFile(path));
+
+            QCOMPARE(m_dialogs->errors.size(), 1);
+            QVERIFY2(m_dialogs->errors[0].startsWith(QStringLiteral("Open Error : ")),
+                     qPrintable(m_dialogs->errors[0]));
+            QVERIFY2(m_dialogs->errors[0].size() > 13, "the reason is given");
+            QVERIFY2(m_dialogs->errors[0].contains(reason), qPrintable(m_dialogs->errors[0]));
+            QVERIFY(m_window->program().sameProgram(richProgram()));
+            QCOMPARE(m_window->program().changed, changed);
+            QVERIFY(!m_window->picB()->isHidden());
+            QVERIFY(m_window->pnlCycle(0)->showsPicture());
+        }
+    }
+
+    void failedSaveKeepsTheOldFileAndTheChangedFlag()
+    {
+        m_window->program() = richProgram();
+        m_window->program().changed = true;
+
+        // A folder that is not there fails for every user, root too.
+        QVERIFY(!m_window->saveTo(m_dir.filePath(QStringLiteral("gone/saved.dat"))));
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY(m_dialogs->errors[0].startsWith(QStringLiteral("Save Error : ")));
+        QVERIFY(m_window->program().changed);
+
+        // A write that fails half way (the disk "full" at 20 bytes) must not touch the file
+        // that was there.
+        QTemporaryDir own;
+        const QString path = own.filePath(QStringLiteral("precious.dat"));
+        const QByteArray before = imageBytes(LightProgram{}) + QByteArray("tail");
+        writeFile(path, before);
+        {
+            FileSizeLimit limit(20);
+            QVERIFY(!m_window->saveTo(path));
+        }
+        QCOMPARE(m_dialogs->errors.size(), 2);
+        QVERIFY(m_dialogs->errors[1].startsWith(QStringLiteral("Save Error : ")));
+        QCOMPARE(readAll(path), before);
+        QVERIFY(m_window->program().changed);
+        QCOMPARE(QDir(own.path()).entryList(QDir::Files), QStringList{"precious.dat"});
+    }
+
+    void closingAsksOnlyForAChangedProgram_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("savePath"); // "" cancels the dialog; "bad" cannot be written
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("stillChanged");
+
+        const int yes = int(UserDialogs::Answer::Yes);
+        const int no = int(UserDialogs::Answer::No);
+        const int cancel = int(UserDialogs::Answer::Cancel);
+        QTest::newRow("unchanged") << false << cancel << "" << true << 0 << false << false;
+        QTest::newRow("cancel") << true << cancel << "" << false << 1 << false << true;
+        QTest::newRow("no") << true << no << "" << true << 1 << false << false;
+        QTest::newRow("yes, dialog cancelled") << true << yes << "" << false << 1 << false << true;
+        QTest::newRow("yes, saved") << true << yes << "exit.dat" << true << 1 << true << false;
+        QTest::newRow("yes, save fails") << true << yes << "bad" << false << 1 << false << true;
+    }
+
+    void closingAsksOnlyForAChangedProgram()
+    {
+        QFETCH(bool, changed);
+        QFETCH(int, answer);
+        QFETCH(QString, savePath);
+        QFETCH(bool, closes);
+        QFETCH(int, questions);
+        QFETCH(bool, written);
+        QFETCH(bool, stillChanged);
+
+        for (const char *how : {"close box", "exit menu"}) {
+            init();
+            m_window->program() = richProgram();
+            m_window->program().changed = changed;
+            m_dialogs->answer = static_cast<UserDialogs::Answer>(answer);
+            const QString path = m_dir.filePath(QStringLiteral("%1-%2").arg(how, savePath));
+            QFile::remove(path);
+            if (savePath == QLatin1String("bad"))
+                m_dialogs->savePath = m_dir.filePath(QStringLiteral("missing-folder/x.dat"));
+            else if (!savePath.isEmpty())
+                m_dialogs->savePath = path;
+            m_window->show();
+
+            if (QLatin1String(how) == QLatin1String("close box"))
+                m_window->close();
+            else
+                m_window->action(QStringLiteral("mnuFileClose"))->trigger();
+
+            QCOMPARE(m_window->isVisible(), !closes);
+            QCOMPARE(m_dialogs->questions, questions);
+            QCOMPARE(QFile::exists(path), written);
+            if (written)
+                QCOMPARE(readAll(path), imageBytes(richProgram()));
+            QCOMPARE(m_window->program().changed, stillChanged);
+            QCOMPARE(m_dialogs->errors.size(), savePath == QLatin1String("bad") ? 1 : 0);
+        }
+    }
+
+    void exitThenCloseAsksOnce()
+    {
+        m_window->program().changed = true;
+        m_dialogs->answer = UserDialogs::Answer::No;
+        m_window->show();
+        m_window->action(QStringLiteral("mnuFileClose"))->trigger();
+        m_window->close();
+        QCOMPARE(m_dialogs->questions, 1);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<frmMain> m_window;
+    ScriptedDialogs *m_dialogs = nullptr;
+};
+
+QTEST_MAIN(FileCommandsTest)
+#include "file_commands_test.moc"
