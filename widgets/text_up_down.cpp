@@ -469,7 +469,8 @@ TextUpDown::TextUpDown(const SelectorFamily &family, QWidget *parent)
     , m_family(family)
 {
     setMinimumSize(kMinimumWidthPx, kMinimumHeightPx);
-    setBackgroundRole(QPalette::Window);
+    // The system window colour around the box, whatever the host's background is.
+    setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
 
     m_TxtInside = new QLineEdit(this);
@@ -478,6 +479,9 @@ TextUpDown::TextUpDown(const SelectorFamily &family, QWidget *parent)
     m_TxtInside->setReadOnly(true);
     m_TxtInside->setFont(QFont(kTextFace, kTextPointSize));
     m_TxtInside->setAlignment(kHorizontalAlignments[kAlignLeft] | Qt::AlignVCenter);
+    // The box of a step's time is 23 pixels wide; Qt's own 2-pixel inner margin on each side
+    // would cut "固定" short.
+    m_TxtInside->setTextMargins(-2, 0, -2, 0);
     // A disabled selector only greys its arrows; the box keeps its colours, as a box inside
     // a disabled container does.
     QPalette boxPalette = m_TxtInside->palette();
@@ -570,7 +574,22 @@ bool TextUpDown::showValue()
     }
     if (m_family.minusOneShowsEmpty && v == kNoTime)
         m_TxtInside->clear();
+    fitText();
     return false;
+}
+
+void TextUpDown::fitText()
+{
+    // A text wider than its box is drawn a little narrower rather than cut: "固定" in a step's
+    // 23-pixel box needs about 24.
+    constexpr int kNarrowestStretch = 75; // percent
+    QFont font(kTextFace, kTextPointSize);
+    const int needed = QFontMetrics(font).horizontalAdvance(m_TxtInside->text());
+    const int room = m_TxtInside->contentsRect().width();
+    if (needed > room && needed > 0 && room > 0)
+        font.setStretch(std::max(kNarrowestStretch, room * 100 / needed));
+    m_TxtInside->setFont(font);
+    m_TxtInside->setCursorPosition(0);
 }
 
 void TextUpDown::resizeEvent(QResizeEvent *event)
@@ -587,6 +606,7 @@ void TextUpDown::layoutChildren()
                         width() - spinWidth - 2 * kTextBoxInsetPx,
                         height() - 2 * kTextBoxInsetPx);
     m_TxtInside->setGeometry(textBox);
+    fitText();
     // The box's right edge is left + width; the spin control keeps one pixel off it.
     m_udVertical->setGeometry(textBox.x() + textBox.width() + 1,
                               kSpinTopPx,

@@ -249,6 +249,7 @@ private:
     // Shows the entry of the current value; true when the value had to move on, in which
     // case the move has shown (and reported) the value already.
     bool showValue();
+    void fitText();
     void layoutChildren();
 
     const SelectorFamily &m_family;

@@ -1126,7 +1126,8 @@ void TextUpDownTest::textBoxLook()
     QCOMPARE(box->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
     QCOMPARE(box->font().pointSize(), 9);
     QVERIFY(selector.autoFillBackground());
-    QCOMPARE(selector.backgroundRole(), QPalette::Window);
+    // Around the box: the system window colour, whatever the host's background.
+    QCOMPARE(selector.backgroundRole(), QPalette::Base);
 }
 
 void TextUpDownTest::selectorPaintsAtEditorSize_data()
@@ -1167,7 +1168,7 @@ void TextUpDownTest::selectorPaintsAtEditorSize()
     QCOMPARE(image.pixelColor(spin.topLeft() + QPoint(7, 3 + growth)), kArrow);
     QCOMPARE(image.pixelColor(spin.topLeft() + QPoint(7, spinHeight - 4 - growth)), kArrow);
     QCOMPARE(image.pixelColor(spin.topLeft() + QPoint(7, (spinHeight - 1) / 2)), kBorder);
-    QCOMPARE(image.pixelColor(QPoint(0, 0)), selector->palette().color(QPalette::Window));
+    QCOMPARE(image.pixelColor(QPoint(0, 0)), selector->palette().color(QPalette::Base));
 
     // Some ink in the text box exactly when there is a text to show.
     const QRect box = selector->TxtInside()->geometry();
