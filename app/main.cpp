@@ -4,11 +4,16 @@
 #include "editor/light_link.h"
 #include "editor/main_window.h"
 #include "editor/start_up.h"
+#include "sim/light_window.h"
+#include "sim/virtual_light.h"
 #include "widgets/fonts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMessageBox>
 #include <QScreen>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -27,12 +32,32 @@ int main(int argc, char *argv[])
                        "Use this serial device for the light instead of looking for its adapter."),
                    QStringLiteral("PATH"));
     parser.addOption(portOption);
+    const QCommandLineOption
+        simulateOption(QStringLiteral("simulate"),
+                       QStringLiteral(
+                           "Plug in a virtual light and show it in a window of its own."));
+    parser.addOption(simulateOption);
     parser.process(application);
 
     // A second editor ends at once and says nothing; the first one goes on undisturbed.
     lumora::InstanceLock lock;
     if (!lock.tryAcquire())
         return 0;
+
+    // The virtual light is plugged in before start-up looks for the adapter, so discovery, the
+    // start-up check and the monitor find it as they would find a real one.
+    std::unique_ptr<lumora::sim::VirtualLight> light;
+    std::unique_ptr<lumora::sim::frmLight> lightWindow;
+    if (parser.isSet(simulateOption)) {
+        light = std::make_unique<lumora::sim::VirtualLight>();
+        QString error;
+        if (!light->plugIn(&error)) {
+            QMessageBox::warning(nullptr,
+                                 QStringLiteral("Oruvo"),
+                                 QStringLiteral("バーチャルライトを用意できませんでした：") + error);
+        }
+        lightWindow = std::make_unique<lumora::sim::frmLight>(light.get());
+    }
 
     const QString fixedPort = parser.value(portOption);
     lumora::frmMain window;
@@ -45,6 +70,12 @@ int main(int argc, char *argv[])
         QRect frame = window.frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         window.move(frame.topLeft());
+    }
+    if (lightWindow) {
+        // Beside the editor, where the pupil can watch it while working.
+        const QRect editor = window.frameGeometry();
+        lightWindow->move(editor.right() + 12, editor.top());
+        lightWindow->show();
     }
     return application.exec();
 }

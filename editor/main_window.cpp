@@ -647,6 +647,8 @@ void frmMain::buildLowerBand(QWidget *client)
     m_picReport = new QWidget(client);
     m_picReport->setObjectName(QStringLiteral("PicReport"));
     m_picReport->resize(301, 71);
+    // Like the warning beside the transfer button, the three lines need a larger box in the
+    // Japanese face than the one first drawn for them.
     caption(m_picReport,
             QStringLiteral("テキスト表示\n＆\nレポート"),
             QRect(22, 5, 118, 62),

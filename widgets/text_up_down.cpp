@@ -477,6 +477,9 @@ TextUpDown::TextUpDown(const SelectorFamily &family, QWidget *parent)
     m_TxtInside->setObjectName(QStringLiteral("TxtInside"));
     m_TxtInside->setFrame(false);
     m_TxtInside->setReadOnly(true);
+    // The box only shows the entry; with the keyboard focus it would take the window's
+    // shortcuts (Ctrl+C as Copy) away from its menus.
+    m_TxtInside->setFocusPolicy(Qt::NoFocus);
     m_TxtInside->setFont(QFont(kTextFace, kTextPointSize));
     m_TxtInside->setAlignment(kHorizontalAlignments[kAlignLeft] | Qt::AlignVCenter);
     // The box of a step's time is 23 pixels wide; Qt's own 2-pixel inner margin on each side
