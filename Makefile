@@ -22,8 +22,16 @@ build: deps
 		-DLUMORA_TESTS=OFF
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The editor with a virtual light plugged in, so it can be tried without the hardware. Where
+# there is no display, it runs on a virtual X server instead, and says so.
 run: build
-	$(BUILD_DIR)/bin/lumora-cli --help
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		$(BUILD_DIR)/bin/lumora --simulate; \
+	else \
+		echo "make run: no display here; starting Lumora on a virtual X server (xvfb-run)."; \
+		echo "make run: nothing will be seen; press Ctrl+C to stop it."; \
+		xvfb-run -a -s "-screen 0 1280x800x24" $(BUILD_DIR)/bin/lumora --simulate; \
+	fi
 
 # The test build: warnings as errors, AddressSanitizer and UndefinedBehaviorSanitizer.
 test: deps
