@@ -1,17 +1,21 @@
 #include "editor/light_link.h"
 
 #include "device/device_protocol.h"
+#include "device/virtual_port_registry.h"
 #include "editor/main_window.h"
 #include "editor/transfer_window.h"
 #include "model/transfer_frame.h"
 #include "sim/pty_light.h"
+#include "sim/virtual_light.h"
 #include "widgets/message_window.h"
 #include "widgets/progress_bar.h"
 #include "widgets/styled_button.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -288,6 +292,40 @@ private slots:
         m_link->stopProgram();
         QVERIFY(shown.wait(5000));
         QVERIFY(seen.last().contains(QStringLiteral("応答しません")));
+    }
+
+    // The virtual light of lumora --simulate, found through the same serial-device map as a
+    // real adapter: pulling its plug and plugging it back in moves the window between looks.
+    void virtualLightComesAndGoes()
+    {
+        QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+
+        sim::VirtualLight light;
+        QVERIFY(light.plugIn());
+        frmMain window;
+        window.showDeviceConnected(false);
+        LightLink link(window, createSystemSerialDeviceMap());
+        QSignalSpy checked(&link, &LightLink::monitorChecked);
+
+        link.tick();
+        QVERIFY(checked.wait(5000));
+        QVERIFY(!window.noDeviceShown());
+
+        light.unplug();
+        link.tick();
+        QVERIFY(window.noDeviceShown());
+
+        QVERIFY(light.plugIn());
+        link.tick();
+        QVERIFY(checked.wait(5000));
+        QVERIFY(!window.noDeviceShown());
+        QCOMPARE(window.portName(), light.portPath());
+
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
     }
 
     void progressWindowRunsItsBar()
