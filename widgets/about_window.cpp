@@ -41,6 +41,9 @@ frmAbout::frmAbout(QWidget *owner)
     okFont.setPointSizeF(kOkFontPt);
     m_cmdOK->setFont(okFont);
     m_cmdOK->setGeometry(kOkGeometry);
+    // The flat button sits on the artwork's plain white band; in the button face colour it
+    // would show as a grey patch.
+    m_cmdOK->setBackColor(Qt::white);
     connect(m_cmdOK, &Button2::clicked, this, &QDialog::accept);
 }
 
