@@ -17,6 +17,8 @@ packages=(
     clang-14 libclang-rt-14-dev
     # formatting
     clang-format
+    # reading printed pages back in tests (pdftotext, pdftoppm)
+    poppler-utils
     # a display where there is none (tests of the real program, screenshots)
     xvfb xdotool imagemagick
 )

@@ -1,0 +1,1 @@
+#include "report/page_output/preview_view.h"

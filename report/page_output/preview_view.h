@@ -1,0 +1,4 @@
+#pragma once
+
+namespace lumora {
+} // namespace lumora

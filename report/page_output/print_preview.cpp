@@ -1,0 +1,1 @@
+#include "report/page_output/print_preview.h"
