@@ -15,7 +15,9 @@ trap 'kill "${editor:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 # Qt and the font libraries keep caches for the life of the process; leaks are not the point.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# libxkbcommon-x11 hands strndup() a name that is not NUL-terminated within its buffer, which
+# strict string checking reports although strndup never reads past the length it is given.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
 
 # The colour at x,y of a screenshot, as "r g b".
 pixel() {
