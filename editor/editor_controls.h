@@ -3,6 +3,8 @@
 // The small picture controls the main window is built from: tiles that are dragged, pictures
 // that take drops, picture buttons, switch buttons and the rounded frames.
 
+#include "widgets/picture_button.h"
+
 #include <QLabel>
 #include <QPixmap>
 #include <QWidget>
@@ -70,32 +72,6 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-};
-
-// The transfer and report buttons: a hand pointer over them, and pressing moves the picture one
-// pixel right and down until release, which gives the pressed look. A release over the button
-// clicks it.
-class PictureButton : public QLabel
-{
-    Q_OBJECT
-
-public:
-    explicit PictureButton(QWidget *parent = nullptr);
-
-    // Where the picture sits when not pressed.
-    void setRestingPosition(QPoint position);
-    bool isPressed() const { return m_pressed; }
-
-signals:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    QPoint m_resting;
-    bool m_pressed = false;
 };
 
 // An on or off button of a sensor switch: the raised picture, and the pressed picture while a

@@ -2,6 +2,7 @@
 
 #include "editor/repeat_count_dialog.h"
 #include "model/program_file.h"
+#include "report/report_window.h"
 #include "widgets/about_window.h"
 #include "widgets/artwork.h"
 #include "widgets/marker_panel.h"
@@ -660,6 +661,7 @@ void frmMain::buildLowerBand(QWidget *client)
     m_picReportIcon->resize(106, 50);
     m_picReportIcon->setRestingPosition(QPoint(160, 11));
     connect(m_picReportIcon, &PictureButton::clicked, this, &frmMain::reportRequested);
+    connect(m_picReportIcon, &PictureButton::clicked, this, &frmMain::showReport);
 
     m_line2 = rule(client, QRect(318, 469, 1, 72));
     m_line2->setObjectName(QStringLiteral("Line2_5"));
@@ -889,6 +891,14 @@ void frmMain::toggleInfraredPanel()
 {
     m_program.setInfraredShown(!m_program.sensors.infraredShown);
     refreshFromModel();
+}
+
+void frmMain::showReport()
+{
+    // Each opening starts with empty fields and the program as it is now.
+    frmPrint window(m_reportTexts, this);
+    window.py_init_txt2(QString::fromStdString(getProgramText(m_program, m_reportTexts)));
+    window.py_init_txt3(QString::fromStdString(getSensorText(m_program, m_reportTexts)));
 }
 
 bool frmMain::openFile()

@@ -3,6 +3,7 @@
 #include "editor/editor_controls.h"
 #include "editor/user_dialogs.h"
 #include "model/light_program.h"
+#include "report/report_texts.h"
 
 #include <QMainWindow>
 
@@ -64,6 +65,10 @@ public:
     // in (with the Run commands disabled).
     void showDeviceConnected(bool connected);
     bool noDeviceShown() const { return m_noDeviceShown; }
+
+    // The report button: builds the report texts and shows the report window until closed.
+    void showReport();
+    const ReportTexts &reportTexts() const { return m_reportTexts; }
 
     // Empties the program and scrolls back to step 1; `changed` stays as it was.
     void initialiseProgram();
@@ -148,6 +153,7 @@ private:
     void markChanged() { m_program.changed = true; }
 
     LightProgram m_program;
+    ReportTexts m_reportTexts;
     std::unique_ptr<UserDialogs> m_dialogs;
     QString m_portName;
     bool m_devicePresent = false;

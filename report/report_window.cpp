@@ -1,0 +1,200 @@
+#include "report/report_window.h"
+
+#include "widgets/artwork.h"
+#include "widgets/picture_button.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+
+namespace lumora {
+
+namespace {
+
+const QString kJapaneseFace = QStringLiteral("ＭＳ Ｐゴシック");
+const QColor kBackground(192, 255, 192);
+constexpr QSize kClientSize(587, 469);
+constexpr QPoint kDoPrintPosition(503, 29);
+
+QFont japaneseFont(double points)
+{
+    QFont font(kJapaneseFace);
+    font.setPointSizeF(points);
+    return font;
+}
+
+struct FieldPlace
+{
+    QRect geometry;
+    double points;
+    bool centred;
+};
+
+// Year, class, number and name.
+constexpr std::array<FieldPlace, 4> kFields = {{
+    {{26, 33, 43, 24}, 12, true},
+    {{92, 33, 43, 24}, 12, true},
+    {{165, 33, 43, 24}, 12, true},
+    {{283, 33, 210, 24}, 11.25, false},
+}};
+
+struct LabelPlace
+{
+    const char *text;
+    QRect geometry;
+    double points;
+};
+
+constexpr std::array<LabelPlace, 7> kLabels = {{
+    {"年", {74, 41, 24, 12}, 9.75},
+    {"組", {143, 41, 24, 12}, 9.75},
+    {"番", {215, 41, 24, 12}, 9.75},
+    {"名前", {247, 41, 29, 12}, 9.75},
+    {"制御プログラム", {31, 70, 157, 20}, 11.25},
+    {"センサー制御", {290, 70, 157, 20}, 11.25},
+    {"感想", {31, 325, 88, 14}, 11.25},
+}};
+
+// Year, class and number take digits, a space and "." only; keys that make no text (arrows,
+// Delete, Tab) are not characters and pass.
+bool acceptedInShortField(const QKeyEvent &event)
+{
+    const QString text = event.text();
+    if (text.isEmpty())
+        return true;
+    for (const QChar c : text) {
+        const bool ok = (c >= u'0' && c <= u'9') || c == u' ' || c == u'.' || c == u'\b';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QPlainTextEdit *textBox(QWidget *parent, const QRect &geometry, double points, bool readOnly)
+{
+    auto *box = new QPlainTextEdit(parent);
+    box->setGeometry(geometry);
+    box->setFont(japaneseFont(points));
+    box->setReadOnly(readOnly);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    return box;
+}
+
+// The report texts end their lines with CR LF; the text boxes want plain line feeds.
+QString forDisplay(const QString &text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+} // namespace
+
+frmPrint::frmPrint(const ReportTexts &texts, QWidget *owner)
+    : QDialog(owner,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                  | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_texts(texts)
+{
+    setObjectName(QStringLiteral("frmPrint"));
+    setWindowTitle(QStringLiteral("Lumora"));
+    setFixedSize(kClientSize);
+    setFont(japaneseFont(9));
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, kBackground);
+    setPalette(colours);
+
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+        auto *field = new QLineEdit(this);
+        field->setObjectName(QStringLiteral("txt%1").arg(i));
+        field->setGeometry(kFields[i].geometry);
+        field->setFont(japaneseFont(kFields[i].points));
+        field->setAlignment(kFields[i].centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        field->setMaxLength(i < 3 ? kShortFieldLength : kNameLength);
+        if (i < 3)
+            field->installEventFilter(this);
+        m_txt[i] = field;
+    }
+    for (const LabelPlace &place : kLabels) {
+        auto *label = new QLabel(QString::fromUtf8(place.text), this);
+        label->setGeometry(place.geometry.adjusted(0, -3, 0, 3));
+        label->setFont(japaneseFont(place.points));
+    }
+
+    m_doPrint = new PictureButton(this);
+    m_doPrint->setObjectName(QStringLiteral("DoPrint"));
+    m_doPrint->setPixmap(artworkPixmap(QStringLiteral("print_button"), QSize(58, 29)));
+    m_doPrint->resize(58, 29);
+    m_doPrint->setRestingPosition(kDoPrintPosition);
+    m_doPrint->setToolTip(QStringLiteral("印刷"));
+    connect(m_doPrint, &PictureButton::clicked, this, &frmPrint::printRequested);
+
+    m_text2 = textBox(this, QRect(24, 89, 537, 229), 9, true);
+    m_text2->setObjectName(QStringLiteral("Text2"));
+    m_text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Text3 lies over the right part of Text2, whose scroll bar stays visible beyond it.
+    m_text3 = textBox(this, QRect(285, 89, 260, 229), 9, true);
+    m_text3->setObjectName(QStringLiteral("Text3"));
+    m_text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text3->raise();
+
+    m_text1 = textBox(this, QRect(24, 344, 537, 112), 9.75, false);
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A plain text box has no length limit of its own: what goes beyond 280 characters,
+    // typed or pasted, is taken off again.
+    connect(m_text1, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = m_text1->toPlainText();
+        if (text.size() <= kImpressionsLength)
+            return;
+        QTextCursor cursor = m_text1->textCursor();
+        const int position = std::min(cursor.position(), kImpressionsLength);
+        m_text1->setPlainText(text.left(kImpressionsLength));
+        cursor = m_text1->textCursor();
+        cursor.setPosition(position);
+        m_text1->setTextCursor(cursor);
+    });
+    m_txt[0]->setFocus();
+}
+
+bool frmPrint::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress
+        && !acceptedInShortField(*static_cast<QKeyEvent *>(event))) {
+        // A key the field does not take is dropped before it gets there.
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmPrint::py_init_txt2(const QString &text)
+{
+    m_text2->setPlainText(forDisplay(text));
+}
+
+void frmPrint::setSensorText(const QString &text)
+{
+    m_text3->setPlainText(forDisplay(text));
+}
+
+void frmPrint::py_init_txt3(const QString &text)
+{
+    setSensorText(text);
+    exec();
+}
+
+WorksheetFields frmPrint::fields() const
+{
+    return {m_txt[0]->text(),
+            m_txt[1]->text(),
+            m_txt[2]->text(),
+            m_txt[3]->text(),
+            m_text1->toPlainText()};
+}
+
+} // namespace lumora

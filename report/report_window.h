@@ -1,0 +1,74 @@
+#pragma once
+
+#include "report/report_texts.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace lumora {
+
+class PictureButton;
+
+// What the pupil wrote on the worksheet.
+struct WorksheetFields
+{
+    QString year;
+    QString schoolClass;
+    QString number;
+    QString name;
+    QString impressions;
+};
+
+// The report window: the program listing and the sensor settings, the pupil's year, class,
+// number, name and impressions, and the print button that puts all of it on one A4 page.
+class frmPrint : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kShortFieldLength = 2;
+    static constexpr int kNameLength = 20;
+    static constexpr int kImpressionsLength = 280;
+
+    // `texts` are the main window's texts of the last report, which the print command reads
+    // when it runs; they must outlive the window.
+    explicit frmPrint(const ReportTexts &texts, QWidget *owner = nullptr);
+
+    // The program listing, into Text2.
+    void py_init_txt2(const QString &text);
+    // The sensor settings, into Text3; then the window is shown modally until closed.
+    void py_init_txt3(const QString &text);
+    // Text3 without showing the window, for callers that show it themselves.
+    void setSensorText(const QString &text);
+
+    WorksheetFields fields() const;
+
+    QLineEdit *txt(int index) const { return m_txt[static_cast<std::size_t>(index)]; }
+    QPlainTextEdit *Text1() const { return m_text1; }
+    QPlainTextEdit *Text2() const { return m_text2; }
+    QPlainTextEdit *Text3() const { return m_text3; }
+    PictureButton *DoPrint() const { return m_doPrint; }
+
+signals:
+    // The print button was clicked.
+    void printRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    const ReportTexts &m_texts;
+    std::array<QLineEdit *, 4> m_txt{};
+    QPlainTextEdit *m_text1 = nullptr;
+    QPlainTextEdit *m_text2 = nullptr;
+    QPlainTextEdit *m_text3 = nullptr;
+    PictureButton *m_doPrint = nullptr;
+};
+
+} // namespace lumora
