@@ -1,0 +1,153 @@
+#include "report/report_window.h"
+
+#include "editor/main_window.h"
+#include "widgets/picture_button.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace lumora;
+
+namespace {
+
+// Types text the way a keyboard (or an input method) delivers it, one character a key,
+// Japanese included.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+} // namespace
+
+class ReportWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shortFieldsTakeDigitsSpaceAndDotOnly_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("digit") << "3"
+                               << "3";
+        QTest::newRow("dot") << "."
+                             << ".";
+        QTest::newRow("space") << " "
+                               << " ";
+        QTest::newRow("letter") << "a"
+                                << "";
+        QTest::newRow("letter between digits") << "1a2"
+                                               << "12";
+        QTest::newRow("kana") << "ね"
+                              << "";
+        QTest::newRow("third character") << "123"
+                                         << "12";
+    }
+
+    void shortFieldsTakeDigitsSpaceAndDotOnly()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        ReportTexts texts;
+        frmPrint window(texts);
+        for (int field = 0; field < 3; ++field) {
+            QLineEdit *box = window.txt(field);
+            typeText(box, typed);
+            QCOMPARE(box->text(), kept);
+            // Backspace is a key the field takes.
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QCOMPARE(box->text(), kept.left(std::max<qsizetype>(0, kept.size() - 1)));
+        }
+    }
+
+    void nameAndImpressionsHaveTheirLimits()
+    {
+        ReportTexts texts;
+        frmPrint window(texts);
+        typeText(window.txt(3), QStringLiteral("あいうえおかきくけこさしすせそたちつてとな"));
+        QCOMPARE(window.txt(3)->text().size(), 20);
+        QVERIFY(window.txt(3)->text().endsWith(QStringLiteral("と")));
+
+        window.Text1()->setPlainText(QString(300, u'光'));
+        QCOMPARE(window.Text1()->toPlainText().size(), frmPrint::kImpressionsLength);
+        typeText(window.Text1(), QStringLiteral("x"));
+        QCOMPARE(window.Text1()->toPlainText().size(), frmPrint::kImpressionsLength);
+        window.Text1()->setPlainText(QStringLiteral("一行目\n二行目"));
+        QCOMPARE(window.fields().impressions, QStringLiteral("一行目\n二行目"));
+    }
+
+    void layoutAndTexts()
+    {
+        ReportTexts texts;
+        frmPrint window(texts);
+        QCOMPARE(window.size(), QSize(587, 469));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Lumora"));
+        QCOMPARE(window.txt(0)->geometry(), QRect(26, 33, 43, 24));
+        QCOMPARE(window.txt(3)->geometry(), QRect(283, 33, 210, 24));
+        QCOMPARE(window.Text2()->geometry(), QRect(24, 89, 537, 229));
+        QCOMPARE(window.Text3()->geometry(), QRect(285, 89, 260, 229));
+        QCOMPARE(window.Text1()->geometry(), QRect(24, 344, 537, 112));
+        QCOMPARE(window.DoPrint()->geometry(), QRect(503, 29, 58, 29));
+        QVERIFY(window.Text2()->isReadOnly());
+        QVERIFY(window.Text3()->isReadOnly());
+        QVERIFY(!window.Text1()->isReadOnly());
+
+        window.py_init_txt2(QStringLiteral("a\r\nb\r\n"));
+        QCOMPARE(window.Text2()->toPlainText(), QStringLiteral("a\nb\n"));
+    }
+
+    void printButtonGivesPressFeedback()
+    {
+        ReportTexts texts;
+        frmPrint window(texts);
+        window.show();
+        QSignalSpy clicks(&window, &frmPrint::printRequested);
+        PictureButton *button = window.DoPrint();
+        QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(button->pos(), QPoint(504, 30));
+        QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(button->pos(), QPoint(503, 29));
+        QCOMPARE(clicks.count(), 1);
+    }
+
+    // Every opening from the main window starts with empty fields and the program as it is.
+    void reopeningStartsAfresh()
+    {
+        frmMain main;
+        QVERIFY(main.program().setColour(0, LedColour::Red));
+        QStringList listings;
+        int openings = 0;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&] {
+            auto *window = qobject_cast<frmPrint *>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            ++openings;
+            QVERIFY(window->txt(3)->text().isEmpty());
+            listings << window->Text2()->toPlainText();
+            window->txt(3)->setText(QStringLiteral("なまえ"));
+            window->close();
+        });
+        watcher.start(10);
+        main.showReport();
+        QVERIFY(main.program().setColour(1, LedColour::Green));
+        main.showReport();
+        QCOMPARE(openings, 2);
+        QVERIFY(!listings[0].contains(QStringLiteral("緑色")));
+        QVERIFY(listings[1].contains(QStringLiteral("緑色")));
+        QVERIFY(main.reportTexts().printStepLines.find("緑色") != std::string::npos);
+        QVERIFY(!main.program().changed);
+    }
+};
+
+QTEST_MAIN(ReportWindowTest)
+#include "report_window_test.moc"
