@@ -11,6 +11,8 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-svg-dev
     # the Japanese face the windows and the printout use
     fonts-noto-cjk fonts-dejavu-core
+    # a Japanese face with the metrics the printed worksheet was laid out for
+    fonts-ipafont-gothic
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev hyperfine
     # fuzzing with libFuzzer
@@ -19,6 +21,10 @@ packages=(
     clang-format
     # reading printed pages back in tests (pdftotext, pdftoppm)
     poppler-utils
+    # printing through a private CUPS scheduler into PDF in tests (tests/support/cups);
+    # printer-driver-cups-pdf is the real name of the package apt also knows as cups-pdf, and
+    # dpkg-query above only answers for real names
+    cups printer-driver-cups-pdf
     # a display where there is none (tests of the real program, screenshots)
     xvfb xdotool imagemagick
 )
