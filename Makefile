@@ -9,7 +9,9 @@ JOBS           ?= 2
 
 CMAKE_GENERATOR := -G Ninja
 
-.PHONY: all deps build run test fuzz format clean
+BENCH_BUILD_DIR ?= build-bench
+
+.PHONY: all deps build run test fuzz bench format clean
 
 all: build
 
@@ -51,8 +53,15 @@ fuzz: deps
 	$(FUZZ_BUILD_DIR)/bin/program_file_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 		$(FUZZ_BUILD_DIR)/corpus/program_file fuzz/corpus/program_file
 
+# Page layout speed: the page output component against QTextDocument, in pages per second.
+bench: deps
+	cmake -S . -B $(BENCH_BUILD_DIR) $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+		-DLUMORA_TESTS=OFF -DLUMORA_BENCH=ON
+	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target page_layout_bench
+	QT_QPA_PLATFORM=offscreen $(BENCH_BUILD_DIR)/bin/page_layout_bench
+
 format: deps
 	git ls-files -co --exclude-standard '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(FUZZ_BUILD_DIR) $(BENCH_BUILD_DIR)

@@ -7,8 +7,13 @@
 #include "model/program_file.h"
 #include "model/transfer_frame.h"
 #include "report/report_texts.h"
+#include "report/report_window.h"
+#include "report/worksheet_print.h"
+#include "widgets/fonts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 
 #include <algorithm>
 #include <array>
@@ -42,6 +47,10 @@ Commands:
                read from FILE, in the same form.
   show FILE    Print the program listing followed by the sensor settings, exactly as
                the report window shows them (UTF-8, CR LF line ends).
+  print FILE --pdf OUT [--year Y] [--class C] [--number N] [--name NAME]
+               [--impressions TEXT]
+               Write the worksheet the report window prints for the program in FILE,
+               with the pupil's details, as a PDF file OUT, without any dialog.
   ports        List the serial devices (driver-side name and port) and mark with "*"
                the one the editor takes for the light's adapter.
   check        Probe the light the way the editor does at start-up.
@@ -211,10 +220,76 @@ int runDeviceCommand(std::string_view command, const QString &requestedPort, con
                    sendProgram(channel, port, kPortSettings, buildTransferFrame(program)));
 }
 
+// The worksheet's fields for `print`, with the report window's own limits.
+struct PrintOptions
+{
+    QString pdf;
+    WorksheetFields fields;
+    bool given = false;
+
+    QString *option(std::string_view name)
+    {
+        if (name == "--pdf")
+            return &pdf;
+        if (name == "--year")
+            return &fields.year;
+        if (name == "--class")
+            return &fields.schoolClass;
+        if (name == "--number")
+            return &fields.number;
+        if (name == "--name")
+            return &fields.name;
+        if (name == "--impressions")
+            return &fields.impressions;
+        return nullptr;
+    }
+};
+
+bool fitsShortField(const QString &text)
+{
+    if (text.size() > frmPrint::kShortFieldLength)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || c == u' ' || c == u'.';
+    });
+}
+
+int printCommand(const std::string &file, const PrintOptions &options)
+{
+    if (options.pdf.isEmpty())
+        return usageError("print needs --pdf OUT");
+    const WorksheetFields &fields = options.fields;
+    if (!fitsShortField(fields.year) || !fitsShortField(fields.schoolClass)
+        || !fitsShortField(fields.number)) {
+        return usageError("--year, --class and --number take at most 2 of the characters "
+                          "0-9, space and \".\"");
+    }
+    if (fields.name.size() > frmPrint::kNameLength)
+        return usageError("--name takes at most 20 characters");
+    if (fields.impressions.size() > frmPrint::kImpressionsLength)
+        return usageError("--impressions takes at most 280 characters");
+
+    const auto program = openProgram(file);
+    if (!program) {
+        std::fprintf(stderr, "Open Error : %s\n", program.message().c_str());
+        return kExitFailure;
+    }
+    ReportTexts texts;
+    (void) getProgramText(*program, texts);
+    (void) getSensorText(*program, texts);
+    QString error;
+    if (!printWorksheetToPdf(options.pdf, fields, texts, &error)) {
+        printError(QStringLiteral("lumora-cli: ") + error);
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
 int run(std::span<char *> arguments)
 {
     std::vector<std::string_view> positional;
     QString port;
+    PrintOptions print;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         if (argument == "--help" || argument == "-h" || argument == "help") {
@@ -229,6 +304,11 @@ int run(std::span<char *> arguments)
             port = QString::fromLocal8Bit(argument.substr(7).data());
             if (port.isEmpty())
                 return usageError("--port needs a device path");
+        } else if (QString *value = print.option(argument)) {
+            if (i + 1 >= arguments.size())
+                return usageError(std::string(argument) + " needs a value");
+            *value = QString::fromLocal8Bit(arguments[++i]);
+            print.given = true;
         } else if (argument.starts_with("-") && argument.size() > 1) {
             return usageError("unknown option '" + std::string(argument) + "'");
         } else {
@@ -245,7 +325,8 @@ int run(std::span<char *> arguments)
         bool takesFile;
         bool talksToLight;
     };
-    static constexpr std::array<CommandShape, 8> kCommands = {{
+    static constexpr std::array<CommandShape, 9> kCommands = {{
+        {"print", true, false},
         {"frame", true, false},
         {"image", true, false},
         {"show", true, false},
@@ -268,8 +349,12 @@ int run(std::span<char *> arguments)
         return usageError(std::string(command)
                           + " does not talk to the light; --port is not for it");
 
+    if (print.given && command != "print")
+        return usageError(std::string(command) + " takes no worksheet options");
     if (command == "ports")
         return listPorts();
+    if (command == "print")
+        return printCommand(std::string(positional[1]), print);
     if (shape->talksToLight) {
         const QString file = shape->takesFile ? QString::fromLocal8Bit(positional[1].data())
                                               : QString();
@@ -299,7 +384,26 @@ int run(std::span<char *> arguments)
 
 int main(int argc, char *argv[])
 {
-    // The serial port needs an application object on its thread.
+    // Printing lays the page out with the widgets' fonts and needs a GUI application, which
+    // needs no display for a PDF; everything else makes do with a core application, which
+    // the serial port needs on its thread.
+    const bool printing = std::any_of(argv + 1, argv + argc, [](const char *argument) {
+        return std::string_view(argument) == "print";
+    });
+    if (printing) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Without a session runtime folder Qt warns on standard error, which belongs to our
+        // messages; our own private folder serves.
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            const QString runtime = lumora::privateRuntimeFolder();
+            if (!runtime.isEmpty())
+                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        }
+        QApplication application(argc, argv);
+        lumora::registerFontSubstitutions();
+        return lumora::run(std::span<char *>(argv, static_cast<std::size_t>(argc)));
+    }
     QCoreApplication application(argc, argv);
     return lumora::run(std::span<char *>(argv, static_cast<std::size_t>(argc)));
 }

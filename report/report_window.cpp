@@ -1,5 +1,6 @@
 #include "report/report_window.h"
 
+#include "report/page_output/print_preview.h"
 #include "widgets/artwork.h"
 #include "widgets/picture_button.h"
 
@@ -131,6 +132,14 @@ frmPrint::frmPrint(const ReportTexts &texts, QWidget *owner)
     m_doPrint->setRestingPosition(kDoPrintPosition);
     m_doPrint->setToolTip(QStringLiteral("印刷"));
     connect(m_doPrint, &PictureButton::clicked, this, &frmPrint::printRequested);
+    connect(m_doPrint, &PictureButton::clicked, this, [this] { printWorksheet(); });
+
+    // Never shown: the worksheet goes straight to the printer.
+    m_printPreview = new PrintPreview(this);
+    m_printPreview->setObjectName(QStringLiteral("PrintPreview1"));
+    m_printPreview->hide();
+    m_printPreview->setFontName(kWorksheetFace);
+    m_printPreview->setFontSize(8);
 
     m_text2 = textBox(this, QRect(24, 89, 537, 229), 9, true);
     m_text2->setObjectName(QStringLiteral("Text2"));
@@ -186,6 +195,11 @@ void frmPrint::py_init_txt3(const QString &text)
 {
     setSensorText(text);
     exec();
+}
+
+bool frmPrint::printWorksheet()
+{
+    return lumora::printWorksheet(*m_printPreview, fields(), m_texts);
 }
 
 WorksheetFields frmPrint::fields() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/report_texts.h"
+#include "report/worksheet_print.h"
 
 #include <QDialog>
 #include <QString>
@@ -14,16 +15,7 @@ class QPlainTextEdit;
 namespace lumora {
 
 class PictureButton;
-
-// What the pupil wrote on the worksheet.
-struct WorksheetFields
-{
-    QString year;
-    QString schoolClass;
-    QString number;
-    QString name;
-    QString impressions;
-};
+class PrintPreview;
 
 // The report window: the program listing and the sensor settings, the pupil's year, class,
 // number, name and impressions, and the print button that puts all of it on one A4 page.
@@ -54,6 +46,11 @@ public:
     QPlainTextEdit *Text2() const { return m_text2; }
     QPlainTextEdit *Text3() const { return m_text3; }
     PictureButton *DoPrint() const { return m_doPrint; }
+    // The hidden page output component the worksheet is printed through.
+    PrintPreview *PrintPreview1() const { return m_printPreview; }
+
+    // The print command.
+    bool printWorksheet();
 
 signals:
     // The print button was clicked.
@@ -69,6 +66,7 @@ private:
     QPlainTextEdit *m_text2 = nullptr;
     QPlainTextEdit *m_text3 = nullptr;
     PictureButton *m_doPrint = nullptr;
+    PrintPreview *m_printPreview = nullptr;
 };
 
 } // namespace lumora

@@ -11,8 +11,11 @@
 #include <QTemporaryDir>
 
 #include "missing_port.h"
+#include "pdf_words.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -178,6 +181,145 @@ TEST_F(LumoraCliTest, HelpNamesEveryCommand)
                              "--port PATH",
                              "Open Error"})
         EXPECT_TRUE(result.out.contains(word)) << word;
+}
+
+// The worksheet as lumora-cli prints it: the same page the report window prints.
+class LumoraCliPrintTest : public LumoraCliTest
+{
+protected:
+    QString pdf(const QString &name) { return m_dir.filePath(name); }
+};
+
+// Within a millimetre or two of where the worksheet puts it.
+void expectNear(const test::PdfWord *word, double left, double top, const char *what)
+{
+    ASSERT_NE(word, nullptr) << what;
+    EXPECT_NEAR(word->left, left, 0.15) << what;
+    EXPECT_NEAR(word->top, top, 0.35) << what;
+}
+
+TEST_F(LumoraCliPrintTest, DetailsListingAndSensorsSitWhereTheWorksheetPutsThem)
+{
+    const QString out = pdf(QStringLiteral("sheet.pdf"));
+    const CliResult result = runCli({"print",
+                                     writeProgram("three.dat", test::threeStepExample()),
+                                     "--pdf",
+                                     out,
+                                     "--year",
+                                     "5",
+                                     "--class",
+                                     "2",
+                                     "--number",
+                                     "17",
+                                     "--name",
+                                     "やまだはなこ",
+                                     "--impressions",
+                                     "赤と緑がきれいに光りました。"});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(test::pdfPageCount(out), 1);
+    const auto words = test::pdfWords(out);
+    ASSERT_FALSE(words.empty());
+
+    expectNear(test::findWord(words, "5"), 2, 3.0, "year");
+    expectNear(test::findWord(words, "年"), 3, 3.0, "年");
+    expectNear(test::findWord(words, "2"), 4, 3.0, "class");
+    expectNear(test::findWord(words, "組"), 5, 3.0, "組");
+    expectNear(test::findWord(words, "17"), 6, 3.0, "number");
+    expectNear(test::findWord(words, "番"), 7, 3.0, "番");
+    expectNear(test::findWord(words, "名前"), 8.5, 3.0, "名前");
+    expectNear(test::findWord(words, "やまだはなこ"), 9.8, 3.0, "name");
+    expectNear(test::findWord(words, "制御プログラム"), 2, 5.5, "制御プログラム");
+    expectNear(test::findWord(words, "センサー制御"), 11.2, 5.5, "センサー制御");
+    expectNear(test::findWord(words, "順序"), 2, 7.0, "heading");
+    expectNear(test::findWord(words, "光センサー制御"), 11.2, 7.0, "light section");
+    expectNear(test::findWord(words, "音センサー"), 11.2, 9.4, "sound section");
+    expectNear(test::findWord(words, "赤外線センサー"), 11.2, 11.2, "infrared section");
+    expectNear(test::findWord(words, "感想"), 2, 22, "感想");
+
+    // The 24 step lines, one under the other from 7.5 cm, each starting with its number.
+    double previousTop = 7.0;
+    for (int step = 1; step <= 24; ++step) {
+        const QString number = QStringLiteral("%1").arg(step, 2, 10, QChar(u'0'));
+        const auto line = std::find_if(words.begin(), words.end(), [&](const test::PdfWord &w) {
+            return w.text == number && w.top > 7.2;
+        });
+        ASSERT_NE(line, words.end()) << number.toStdString();
+        EXPECT_GT(line->top, previousTop) << number.toStdString();
+        EXPECT_LT(line->top, 22.0) << number.toStdString();
+        previousTop = line->top;
+    }
+    EXPECT_NE(test::findWord(words, "リピート開始"), nullptr);
+    EXPECT_NE(test::findWord(words, "リピート03回"), nullptr);
+    EXPECT_NE(test::findWord(words, "明るい＋点灯"), nullptr);
+
+    const test::PdfWord *impressions = test::findWord(words, "赤と緑", true);
+    ASSERT_NE(impressions, nullptr);
+    EXPECT_GT(impressions->top, 22.3);
+    EXPECT_NEAR(impressions->left, 2.0, 0.15);
+}
+
+TEST_F(LumoraCliPrintTest, HiddenSoundSensorPrintsOff)
+{
+    const QString out = pdf(QStringLiteral("empty.pdf"));
+    ASSERT_EQ(runCli({"print", writeProgram("empty.dat", LightProgram{}), "--pdf", out}).exitCode,
+              0);
+    const auto words = test::pdfWords(out);
+    const test::PdfWord *sound = test::findWord(words, "音センサー");
+    ASSERT_NE(sound, nullptr);
+    bool offUnderSound = false;
+    for (const test::PdfWord &word : words) {
+        if (word.text == QStringLiteral("オフ") && std::abs(word.top - 10.0) < 0.35)
+            offUnderSound = true;
+    }
+    EXPECT_TRUE(offUnderSound);
+    // Empty fields print nothing, the labels regardless.
+    EXPECT_NE(test::findWord(words, "年"), nullptr);
+    EXPECT_EQ(test::findWord(words, "5"), nullptr);
+}
+
+TEST_F(LumoraCliPrintTest, LongImpressionsWrapBetweenTheMargins)
+{
+    const QString out = pdf(QStringLiteral("long.pdf"));
+    QString impressions;
+    while (impressions.size() < 270)
+        impressions += QStringLiteral("ライトがとてもきれいに光って、みんなでおどろきました。");
+    impressions = impressions.left(280);
+    ASSERT_EQ(runCli({"print",
+                      writeProgram("five.dat", test::fiveStepExample()),
+                      "--pdf",
+                      out,
+                      "--impressions",
+                      impressions})
+                  .exitCode,
+              0);
+    const auto words = test::pdfWords(out);
+    int linesBelow = 0;
+    for (const test::PdfWord &word : words) {
+        if (word.top > 22.3 && word.page == 1) {
+            ++linesBelow;
+            EXPECT_GE(word.left, 2.0 - 0.1) << word.text.toStdString();
+            EXPECT_LE(word.right, 21.0 - 2.0 + 0.15) << word.text.toStdString();
+        }
+    }
+    EXPECT_GE(linesBelow, 3) << "280 characters take several lines";
+}
+
+TEST_F(LumoraCliPrintTest, WorksheetOptionsFollowTheWindowsLimits)
+{
+    const QString file = writeProgram("p.dat", LightProgram{});
+    for (const QStringList &arguments : std::vector<QStringList>{
+             {"print", file},
+             {"print", file, "--pdf", pdf("x.pdf"), "--year", "a"},
+             {"print", file, "--pdf", pdf("x.pdf"), "--class", "123"},
+             {"print", file, "--pdf", pdf("x.pdf"), "--name", QString(21, u'あ')},
+             {"print", file, "--pdf", pdf("x.pdf"), "--impressions", QString(281, u'x')},
+             {"show", file, "--name", "x"}}) {
+        EXPECT_EQ(runCli(arguments).exitCode, 2) << arguments.join(' ').toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(pdf("x.pdf")));
+    const CliResult missing = runCli({"print", m_dir.filePath("none.dat"), "--pdf", pdf("y.pdf")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.startsWith("Open Error : "));
 }
 
 // The device commands against a virtual light on a pseudo-terminal. Each test has a private

@@ -6,6 +6,7 @@
 #include "editor/main_window.h"
 #include "editor/repeat_count_dialog.h"
 #include "model/light_program.h"
+#include "report/report_window.h"
 #include "widgets/artwork.h"
 #include "widgets/marker_panel.h"
 #include "widgets/picture_slider.h"
@@ -1402,6 +1403,16 @@ void MainWindowTest::pictureButtons()
     int reports = 0;
     connect(&window, &frmMain::transferRequested, this, [&] { ++transfers; });
     connect(&window, &frmMain::reportRequested, this, [&] { ++reports; });
+    // A click on the report button opens the report window; close it when it comes.
+    int reportWindows = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (auto *opened = qobject_cast<frmPrint *>(QApplication::activeModalWidget())) {
+            ++reportWindows;
+            opened->close();
+        }
+    });
+    closer.start(10);
 
     const auto mouse = Qt::MouseButton(mouseButton);
     const QPoint inside = button->rect().center();
@@ -1417,6 +1428,7 @@ void MainWindowTest::pictureButtons()
     QVERIFY(!button->isPressed());
     QCOMPARE(report ? reports : transfers, clicks ? 1 : 0);
     QCOMPARE(report ? transfers : reports, 0);
+    QCOMPARE(reportWindows, report && clicks ? 1 : 0);
     QVERIFY(!window.program().changed);
 }
 
@@ -1857,9 +1869,17 @@ void MainWindowTest::changedRules()
     case TransferButtonClick:
         pressAndRelease(window.PicSendicon(), Qt::LeftButton);
         break;
-    case ReportButtonClick:
+    case ReportButtonClick: {
+        // The report window opens modally; close it as soon as it is up.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (auto *opened = qobject_cast<frmPrint *>(QApplication::activeModalWidget()))
+                opened->close();
+        });
+        closer.start(10);
         pressAndRelease(window.PicReporticon(), Qt::LeftButton);
         break;
+    }
     case PressOnPaletteTile:
         // Starts a drag that ends without a drop.
         pressAndRelease(window.picLed(static_cast<int>(LedColour::Yellow)), Qt::LeftButton);

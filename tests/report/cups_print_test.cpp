@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QPageSize>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -23,6 +25,12 @@
 
 #include <memory>
 #include <optional>
+
+#include "model/light_program.h"
+#include "report/page_output/print_preview.h"
+#include "report/page_output/printer_dialogs.h"
+#include "report/report_texts.h"
+#include "report/report_window.h"
 
 namespace {
 
@@ -126,6 +134,7 @@ private slots:
 
     void queueIsListedByQt();
     void printedPageKeepsTextAndPlace();
+    void worksheetComesOutOfTheQueue();
 
 private:
     // Waits until the queue has finished its jobs and one PDF not returned before lies in the
@@ -321,6 +330,62 @@ QString CupsPrintTest::harnessLogs() const
         }
     }
     return logs;
+}
+
+namespace {
+
+// The pupil's choices in the print dialog: the private queue, pages 1 to 1.
+class QueueChosen : public lumora::PrinterDialogs
+{
+public:
+    bool print(QPrinter &printer, int, int, QWidget *) override
+    {
+        printer.setPrinterName(kQueue);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(1, 1);
+        return true;
+    }
+    bool printSetup(QPrinter &, QWidget *) override { return false; }
+    bool pageSetup(QPrinter &, QWidget *) override { return false; }
+};
+
+} // namespace
+
+// The report window's print command, through Qt's printer support and the print system, to a
+// one-page PDF holding the pupil's worksheet.
+void CupsPrintTest::worksheetComesOutOfTheQueue()
+{
+    lumora::LightProgram program;
+    QVERIFY(program.setColour(0, lumora::LedColour::Red));
+    QVERIFY(program.placeRepeatStart(0));
+    QVERIFY(program.setColour(1, lumora::LedColour::Green));
+    QVERIFY(program.placeRepeatEnd(1));
+    lumora::ReportTexts texts;
+    lumora::frmPrint window(texts);
+    window.py_init_txt2(QString::fromStdString(lumora::getProgramText(program, texts)));
+    window.setSensorText(QString::fromStdString(lumora::getSensorText(program, texts)));
+    window.txt(3)->setText(QStringLiteral("やまだはなこ"));
+    window.Text1()->setPlainText(QStringLiteral("ライトがきれいに光りました。"));
+    window.PrintPreview1()->setPrinterDialogs(std::make_unique<QueueChosen>());
+
+    QVERIFY(window.printWorksheet());
+
+    const QString pdf = waitForPdf();
+    QVERIFY(!pdf.isEmpty());
+    QCOMPARE(pdfInfoField(pdfInfo(pdf), QStringLiteral("Pages")), QStringLiteral("1"));
+    const QString text = pdfText(pdf);
+    for (const char *expected : {"名前",
+                                 "やまだはなこ",
+                                 "制御プログラム",
+                                 "センサー制御",
+                                 "リピート開始",
+                                 "光センサー制御",
+                                 "感想",
+                                 "きれいに光りました"}) {
+        QVERIFY2(text.contains(QString::fromUtf8(expected)),
+                 qPrintable(
+                     QStringLiteral("%1 missing from:\n%2").arg(QString::fromUtf8(expected), text)));
+    }
 }
 
 QString CupsPrintTest::waitForPdf()

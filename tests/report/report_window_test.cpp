@@ -1,6 +1,8 @@
 #include "report/report_window.h"
 
 #include "editor/main_window.h"
+#include "report/page_output/print_preview.h"
+#include "report/page_output/printer_dialogs.h"
 #include "widgets/picture_button.h"
 
 #include <QKeyEvent>
@@ -25,6 +27,27 @@ void typeText(QWidget *widget, const QString &text)
         QApplication::sendEvent(widget, &release);
     }
 }
+
+// The print dialog, answered by the test: cancelled, or OK with a range.
+class AnsweredPrinterDialogs : public PrinterDialogs
+{
+public:
+    explicit AnsweredPrinterDialogs(bool ok, int *asked)
+        : m_ok(ok)
+        , m_asked(asked)
+    {}
+    bool print(QPrinter &, int, int, QWidget *) override
+    {
+        ++*m_asked;
+        return m_ok;
+    }
+    bool printSetup(QPrinter &, QWidget *) override { return m_ok; }
+    bool pageSetup(QPrinter &, QWidget *) override { return m_ok; }
+
+private:
+    bool m_ok;
+    int *m_asked;
+};
 
 } // namespace
 
@@ -109,6 +132,9 @@ private slots:
     {
         ReportTexts texts;
         frmPrint window(texts);
+        int asked = 0;
+        window.PrintPreview1()->setPrinterDialogs(
+            std::make_unique<AnsweredPrinterDialogs>(false, &asked));
         window.show();
         QSignalSpy clicks(&window, &frmPrint::printRequested);
         PictureButton *button = window.DoPrint();
@@ -117,6 +143,9 @@ private slots:
         QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(button->pos(), QPoint(503, 29));
         QCOMPARE(clicks.count(), 1);
+        // The click asked for the printer; cancelled, nothing was printed.
+        QCOMPARE(asked, 1);
+        QVERIFY(!window.PrintPreview1()->sendToPrinter());
     }
 
     // Every opening from the main window starts with empty fields and the program as it is.
