@@ -581,6 +581,15 @@ private:
         double bottom = 0.0;
     };
 
+    // The Calc* operations hand a box's corners to the host through X1, Y1, X2, Y2.
+    void copyBoxToMargins(const Box &box)
+    {
+        m_x1 = box.left;
+        m_y1 = box.top;
+        m_x2 = box.right;
+        m_y2 = box.bottom;
+    }
+
     // Printer job of a printed document.
     enum class PrintJob { NotStarted, Open, Ended, Failed };
 

@@ -1187,34 +1187,22 @@ void PrintPreview::EndTable()
 
 void PrintPreview::CalcParagraph()
 {
-    m_x1 = m_paragraphBox.left;
-    m_y1 = m_paragraphBox.top;
-    m_x2 = m_paragraphBox.right;
-    m_y2 = m_paragraphBox.bottom;
+    copyBoxToMargins(m_paragraphBox);
 }
 
 void PrintPreview::CalcTextBox()
 {
-    m_x1 = m_textBoxBox.left;
-    m_y1 = m_textBoxBox.top;
-    m_x2 = m_textBoxBox.right;
-    m_y2 = m_textBoxBox.bottom;
+    copyBoxToMargins(m_textBoxBox);
 }
 
 void PrintPreview::CalcPicture()
 {
-    m_x1 = m_pictureBox.left;
-    m_y1 = m_pictureBox.top;
-    m_x2 = m_pictureBox.right;
-    m_y2 = m_pictureBox.bottom;
+    copyBoxToMargins(m_pictureBox);
 }
 
 void PrintPreview::CalcTable()
 {
-    m_x1 = m_tableBox.left;
-    m_y1 = m_tableBox.top;
-    m_x2 = m_tableBox.right;
-    m_y2 = m_tableBox.bottom;
+    copyBoxToMargins(m_tableBox);
 }
 
 } // namespace lumora

@@ -5,6 +5,8 @@
 
 #include "missing_port.h"
 
+#include "light_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -62,22 +64,8 @@ protected:
         m_port = QString::fromStdString(m_light.portPath());
     }
 
-    std::vector<Bytes> framesSeen() const
-    {
-        std::vector<Bytes> frames;
-        for (const sim::ReceivedFrame &frame : m_light.frames())
-            frames.push_back(frame.bytes);
-        return frames;
-    }
-
-    // Another program can open the port: nothing is left holding it.
-    bool portIsFree()
-    {
-        SerialChannel other;
-        const bool opened = other.openPort(m_port, kPortSettings);
-        other.closePort();
-        return opened;
-    }
+    std::vector<Bytes> framesSeen() const { return test::framesSeen(m_light); }
+    bool portIsFree() const { return test::portIsFree(m_port); }
 
     sim::PtyLight m_light;
     SerialChannel m_channel;

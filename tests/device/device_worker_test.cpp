@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "light_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -68,22 +70,8 @@ protected:
         return QTest::qWaitFor([&] { return m_finished.size() >= count; }, kPatienceMs);
     }
 
-    std::vector<Bytes> framesSeen() const
-    {
-        std::vector<Bytes> frames;
-        for (const sim::ReceivedFrame &frame : m_light.frames())
-            frames.push_back(frame.bytes);
-        return frames;
-    }
-
-    // Another program can open the port: nothing is left holding it.
-    bool portIsFree()
-    {
-        SerialChannel other;
-        const bool opened = other.openPort(m_port, kPortSettings);
-        other.closePort();
-        return opened;
-    }
+    std::vector<Bytes> framesSeen() const { return test::framesSeen(m_light); }
+    bool portIsFree() const { return test::portIsFree(m_port); }
 
     // Declared first so that the link has stopped using it before it goes.
     sim::PtyLight m_light;
