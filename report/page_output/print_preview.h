@@ -12,6 +12,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPointF>
+#include <QPolygonF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -602,6 +603,8 @@ private:
     QPointF toDevice(double x, double y) const;
     double penWidthOnDevice(int widthPx) const;
     std::optional<std::vector<QPointF>> parsePoints(const QString &points) const;
+    // Points in document units, on the drawing target.
+    QPolygonF toDevicePolygon(const std::vector<QPointF> &points) const;
 
     // ---- Fonts and measuring ----
     static QFont makeFont(const FontSettings &settings);

@@ -753,6 +753,14 @@ void PrintPreview::DrawEllipse(const Position &left,
     target->restore();
 }
 
+QPolygonF PrintPreview::toDevicePolygon(const std::vector<QPointF> &points) const
+{
+    QPolygonF polygon;
+    for (const QPointF &point : points)
+        polygon << toDevice(point.x(), point.y());
+    return polygon;
+}
+
 void PrintPreview::DrawPolyline(const QString &points, int lineWidthPx, const QColor &lineColour)
 {
     const auto parsed = parsePoints(points);
@@ -763,9 +771,7 @@ void PrintPreview::DrawPolyline(const QString &points, int lineWidthPx, const QC
     QPainter *target = painter();
     if (!target)
         return;
-    QPolygonF polyline;
-    for (const QPointF &point : *parsed)
-        polyline << toDevice(point.x(), point.y());
+    const QPolygonF polyline = toDevicePolygon(*parsed);
     target->save();
     applyPen(*target,
              orCurrent(lineColour),
@@ -790,9 +796,7 @@ void PrintPreview::DrawPolygon(const QString &points,
     QPainter *target = painter();
     if (!target)
         return;
-    QPolygonF polygon;
-    for (const QPointF &point : *parsed)
-        polygon << toDevice(point.x(), point.y());
+    const QPolygonF polygon = toDevicePolygon(*parsed);
     target->save();
     applyPen(*target, orCurrent(lineColour), m_drawWidth, m_drawStyle);
     applyBrush(*target,
