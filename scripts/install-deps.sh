@@ -25,8 +25,10 @@ packages=(
     # printer-driver-cups-pdf is the real name of the package apt also knows as cups-pdf, and
     # dpkg-query above only answers for real names
     cups printer-driver-cups-pdf
-    # a display where there is none (tests of the real program, screenshots)
-    xvfb xdotool imagemagick
+    # a display where there is none (tests of the real program, screenshots); packages are
+    # installed without their recommendations, and xvfb-run cannot start without xauth, which
+    # xvfb only recommends
+    xvfb xauth xdotool imagemagick
 )
 
 missing=()
