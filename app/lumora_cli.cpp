@@ -3,6 +3,7 @@
 #include "device/device_commands.h"
 #include "device/device_messages.h"
 #include "device/port_discovery.h"
+#include "device/program_file_reader.h"
 #include "device/virtual_port_registry.h"
 #include "model/program_file.h"
 #include "model/transfer_frame.h"
@@ -58,17 +59,21 @@ Commands:
   stop         Stop the program on the light.
   send FILE    Stop the light, send it the program in FILE and wait for its answer.
   --help       Show this help.
+  --           End the options: what follows is the command and its FILE, even when a
+               name starts with "-".
 
 check, start, stop and send talk to the light through the adapter that discovery
 finds, or through the serial device given with --port PATH.
 
-FILE is read the way File Open reads it. A file that cannot be read, is shorter than
-76 bytes or holds a value the editor refuses gives "Open Error : " and the reason on
-standard error, nothing on standard output, and exit status 1.
+FILE is read the way File Open reads it. A file that cannot be read, is not a regular
+file (a folder, a device, a pipe), is longer than 4096 bytes, is shorter than 76 bytes or
+holds a value the editor refuses gives "Open Error : " and the reason on standard error,
+nothing on standard output, and exit status 1.
 
-Exit status: 0 done (the light acknowledged); 1 the file could not be read; 2 wrong
-command line; 3 the light refused, stayed silent or answered something else; 4 no
-adapter was found or its port could not be opened (the reason on standard error).
+Exit status: 0 done (the light acknowledged); 1 the file could not be read or written, or
+standard output could not be written; 2 wrong command line; 3 the light refused, stayed
+silent or answered something else; 4 no adapter was found or its port could not be opened
+(the reason on standard error).
 )";
 
 int usageError(std::string_view message)
@@ -80,37 +85,10 @@ int usageError(std::string_view message)
     return kExitUsage;
 }
 
-// Reads the whole file, or says why not in the system's words.
-Expected<std::vector<std::uint8_t>> readWholeFile(const std::string &path)
+// FILE as File Open reads it, named by the very bytes it was given.
+Expected<LightProgram> openProgram(std::string_view path)
 {
-    struct Closer
-    {
-        void operator()(std::FILE *file) const { std::fclose(file); }
-    };
-    errno = 0;
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        return Status::failure(std::strerror(errno));
-
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[4096];
-    for (;;) {
-        const std::size_t count = std::fread(chunk, 1, sizeof chunk, file.get());
-        bytes.insert(bytes.end(), chunk, chunk + count);
-        if (count < sizeof chunk)
-            break;
-    }
-    if (std::ferror(file.get()))
-        return Status::failure(std::strerror(errno ? errno : EIO));
-    return bytes;
-}
-
-Expected<LightProgram> openProgram(const std::string &path)
-{
-    const auto bytes = readWholeFile(path);
-    if (!bytes)
-        return Status::failure(bytes.message());
-    return readProgramFile(*bytes);
+    return openProgramFile(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
 
 void printHex(std::span<const std::uint8_t> bytes)
@@ -181,11 +159,11 @@ int exitFor(FrameKind kind, const CommandResult &result)
     return result.outcome == CommandOutcome::PortNotOpened ? kExitNoPort : kExitLightSaidNo;
 }
 
-int runDeviceCommand(std::string_view command, const QString &requestedPort, const QString &file)
+int runDeviceCommand(std::string_view command, const QString &requestedPort, std::string_view file)
 {
     LightProgram program;
     if (command == "send") {
-        const auto opened = openProgram(file.toStdString());
+        const auto opened = openProgram(file);
         if (!opened) {
             std::fprintf(stderr, "Open Error : %s\n", opened.message().c_str());
             return kExitFailure;
@@ -200,14 +178,9 @@ int runDeviceCommand(std::string_view command, const QString &requestedPort, con
     SerialChannel channel;
     if (command == "check") {
         const CheckResult result = checkDevice(channel, port, kPortSettings, false);
-        if (!result.opened) {
-            printError(openFailureMessage(result.openFailure));
-            return kExitNoPort;
-        }
         if (!result.devicePresent) {
-            printError(QStringLiteral("ライトが応答しません。ライトの電源が入っているか"
-                                      "確かめてください。"));
-            return kExitLightSaidNo;
+            printError(checkFailureMessage(result));
+            return result.opened ? kExitLightSaidNo : kExitNoPort;
         }
         printLine(QStringLiteral("light answered on %1").arg(printablePort(port)));
         return kExitOk;
@@ -223,14 +196,12 @@ int runDeviceCommand(std::string_view command, const QString &requestedPort, con
 // The worksheet's fields for `print`, with the report window's own limits.
 struct PrintOptions
 {
-    QString pdf;
+    QByteArray pdf; // as the system names it
     WorksheetFields fields;
     bool given = false;
 
     QString *option(std::string_view name)
     {
-        if (name == "--pdf")
-            return &pdf;
         if (name == "--year")
             return &fields.year;
         if (name == "--class")
@@ -254,7 +225,7 @@ bool fitsShortField(const QString &text)
     });
 }
 
-int printCommand(const std::string &file, const PrintOptions &options)
+int printCommand(std::string_view file, const PrintOptions &options)
 {
     if (options.pdf.isEmpty())
         return usageError("print needs --pdf OUT");
@@ -290,8 +261,18 @@ int run(std::span<char *> arguments)
     std::vector<std::string_view> positional;
     QString port;
     PrintOptions print;
+    bool optionsEnded = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
+        if (optionsEnded) {
+            positional.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            // Everything after it is a command or a FILE, even when it starts with "-".
+            optionsEnded = true;
+            continue;
+        }
         if (argument == "--help" || argument == "-h" || argument == "help") {
             std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
             return kExitOk;
@@ -304,6 +285,11 @@ int run(std::span<char *> arguments)
             port = QString::fromLocal8Bit(argument.substr(7).data());
             if (port.isEmpty())
                 return usageError("--port needs a device path");
+        } else if (argument == "--pdf") {
+            if (i + 1 >= arguments.size())
+                return usageError("--pdf needs a value");
+            print.pdf = QByteArray(arguments[++i]);
+            print.given = true;
         } else if (QString *value = print.option(argument)) {
             if (i + 1 >= arguments.size())
                 return usageError(std::string(argument) + " needs a value");
@@ -354,14 +340,13 @@ int run(std::span<char *> arguments)
     if (command == "ports")
         return listPorts();
     if (command == "print")
-        return printCommand(std::string(positional[1]), print);
-    if (shape->talksToLight) {
-        const QString file = shape->takesFile ? QString::fromLocal8Bit(positional[1].data())
-                                              : QString();
-        return runDeviceCommand(command, port, file);
-    }
+        return printCommand(positional[1], print);
+    if (shape->talksToLight)
+        return runDeviceCommand(command,
+                                port,
+                                shape->takesFile ? positional[1] : std::string_view());
 
-    const auto program = openProgram(std::string(positional[1]));
+    const auto program = openProgram(positional[1]);
     if (!program) {
         std::fprintf(stderr, "Open Error : %s\n", program.message().c_str());
         return kExitFailure;
@@ -376,7 +361,21 @@ int run(std::span<char *> arguments)
         const std::string report = getProgramText(*program, texts) + getSensorText(*program, texts);
         std::fwrite(report.data(), 1, report.size(), stdout);
     }
-    return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
+    return kExitOk;
+}
+
+// What the command printed must have reached standard output; a full disk or a closed pipe
+// behind it is a failure like any other, and is said where it can still be read.
+int finish(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno != 0 ? errno : EIO;
+        std::fprintf(stderr,
+                     "lumora-cli: could not write to standard output: %s\n",
+                     std::strerror(error));
+        return kExitFailure;
+    }
+    return status;
 }
 
 } // namespace
@@ -402,8 +401,8 @@ int main(int argc, char *argv[])
         }
         QApplication application(argc, argv);
         lumora::registerFontSubstitutions();
-        return lumora::run(std::span<char *>(argv, static_cast<std::size_t>(argc)));
+        return lumora::finish(lumora::run(std::span<char *>(argv, static_cast<std::size_t>(argc))));
     }
     QCoreApplication application(argc, argv);
-    return lumora::run(std::span<char *>(argv, static_cast<std::size_t>(argc)));
+    return lumora::finish(lumora::run(std::span<char *>(argv, static_cast<std::size_t>(argc))));
 }

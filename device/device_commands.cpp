@@ -19,13 +19,16 @@ CommandOutcome outcomeOf(FrameKind kind, const std::string &reply)
     return CommandOutcome::Unexpected;
 }
 
-// close, open, write, read one reply, close: the order every exchange keeps.
+// close, open, write, read one reply, close: the order every exchange keeps. With
+// `latePatience`, a reply that has not arrived whole within `replyTime` is listened for that
+// much longer, so that it cannot arrive during the next exchange instead.
 CommandResult exchange(SerialChannel &channel,
                        const QString &portName,
                        const QString &portSettings,
                        FrameKind kind,
                        std::span<const std::uint8_t> frame,
-                       std::chrono::milliseconds replyTime)
+                       std::chrono::milliseconds replyTime,
+                       std::chrono::milliseconds latePatience = std::chrono::milliseconds(0))
 {
     CommandResult result;
     channel.closePort();
@@ -34,6 +37,8 @@ CommandResult exchange(SerialChannel &channel,
         result.openFailure = channel.lastOpenFailure();
         return result;
     }
+    // Only what the light sends after this frame can be its answer.
+    channel.discardInput();
     if (channel.writeBytes(frame) != static_cast<int>(frame.size())) {
         result.outcome = channel.deviceLost() ? CommandOutcome::DeviceLost
                                               : CommandOutcome::NoReply;
@@ -41,6 +46,8 @@ CommandResult exchange(SerialChannel &channel,
         return result;
     }
     result.reply = channel.readReply(replyTime);
+    if (latePatience.count() > 0 && !channel.lastReplyWhole() && !channel.deviceLost())
+        result.reply = channel.finishReply(latePatience);
     result.outcome = channel.deviceLost() ? CommandOutcome::DeviceLost
                                           : outcomeOf(kind, result.reply);
     channel.closePort();
@@ -72,9 +79,11 @@ CheckResult checkDevice(SerialChannel &channel,
         if (reply.empty()) {
             result.devicePresent = false;
             result.deviceLost = channel.deviceLost();
+            result.lastReply.clear();
             break;
         }
         result.devicePresent = reply == acknowledged;
+        result.lastReply = reply;
     }
     channel.closePort();
     return result;
@@ -114,7 +123,13 @@ CommandResult sendProgram(SerialChannel &channel,
 {
     // A light that is running would otherwise be interrupted mid-program; if the stop fails
     // for want of a port, the program cannot go either, and the reason is the same.
-    const CommandResult stopped = sendStopSilently(channel, portName, portSettings);
+    const CommandResult stopped = exchange(channel,
+                                           portName,
+                                           portSettings,
+                                           FrameKind::StartStop,
+                                           buildStopFrame(),
+                                           SerialChannel::kReadTotal,
+                                           kLateStopReplyPatience);
     if (stopped.outcome == CommandOutcome::PortNotOpened
         || stopped.outcome == CommandOutcome::DeviceLost) {
         return stopped;

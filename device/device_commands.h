@@ -16,6 +16,11 @@ namespace lumora {
 // second, so the program reply is given this long after the frame has left the wire.
 constexpr std::chrono::milliseconds kProgramReplyTimeout{1500};
 
+// A stop answer that is late or comes in parts is listened for this much longer before the
+// program goes out, so it can never be taken for the program's answer; a light that answers
+// in time costs no wait.
+constexpr std::chrono::milliseconds kLateStopReplyPatience{600};
+
 // The probes of one device check: the light answers each, and the last answer decides.
 constexpr int kProbeCount = 5;
 
@@ -26,6 +31,9 @@ struct CheckResult
     int probesSent = 0;
     bool deviceLost = false;
     OpenFailure openFailure;
+    // The reply to the last probe (empty when it was silent): when the light is not present
+    // although this is not empty, the light answered, but not as it should.
+    std::string lastReply;
 };
 
 enum class CommandOutcome {
@@ -55,12 +63,13 @@ CommandResult sendStart(SerialChannel &channel,
                         const QString &portName,
                         const QString &portSettings);
 CommandResult sendStop(SerialChannel &channel, const QString &portName, const QString &portSettings);
-// The stop that precedes every transfer and follows the monitor's check: no window, and the
-// light's answer is read only so it cannot be taken for the answer to the next frame.
+// The stop that follows the monitor's check: no window, and the light's answer is read only so
+// it cannot be taken for the answer to the next frame.
 CommandResult sendStopSilently(SerialChannel &channel,
                                const QString &portName,
                                const QString &portSettings);
-// Stops the light, then sends the program and waits for its answer.
+// Stops the light (waiting for a late stop answer, see kLateStopReplyPatience), then sends
+// the program and waits for its answer.
 CommandResult sendProgram(SerialChannel &channel,
                           const QString &portName,
                           const QString &portSettings,

@@ -61,11 +61,33 @@ QString openFailureMessage(const OpenFailure &failure)
     }
     case OpenFailure::Reason::SettingsRefused:
         return failure.message;
+    case OpenFailure::Reason::Unplugged:
+        return withSystemText(QStringLiteral("ライトのUSBアダプター（%1）が、開いている途中で"
+                                             "外れました。つなぎ直してから、もう一度ためして"
+                                             "ください。")
+                                  .arg(port),
+                              failure.systemText);
     case OpenFailure::Reason::Other:
     case OpenFailure::Reason::None:
         break;
     }
     return withSystemText(QStringLiteral("%1 を開けませんでした。").arg(port), failure.systemText);
+}
+
+QString checkFailureMessage(const CheckResult &result)
+{
+    if (!result.opened)
+        return openFailureMessage(result.openFailure);
+    if (result.devicePresent)
+        return {};
+    if (result.deviceLost)
+        return QStringLiteral("通信中にライトのUSBアダプターが外れました。"
+                              "つなぎ直してから、もう一度ためしてください。");
+    if (!result.lastReply.empty())
+        return QStringLiteral("ライトから思いがけない返事がありました（%1）。"
+                              "ライトの電源を入れ直して、もう一度ためしてください。")
+            .arg(QString::fromStdString(result.lastReply));
+    return QStringLiteral("ライトが応答しません。ライトの電源が入っているか確かめてください。");
 }
 
 QString commandFailureMessage(FrameKind kind, const CommandResult &result)

@@ -14,6 +14,9 @@ QString noAdapterMessage();
 // The port could not be opened: not there, held by another program, not allowed (with the
 // group to join), or its settings refused.
 QString openFailureMessage(const OpenFailure &failure);
+// Why a device check did not find the light: the port, silence, the adapter pulled out, or an
+// answer that was not the acknowledgement. Empty when the light answered as it should.
+QString checkFailureMessage(const CheckResult &result);
 // The light's answer to a start, stop or program frame, when it is not the acknowledgement.
 QString commandFailureMessage(FrameKind kind, const CommandResult &result);
 

@@ -50,6 +50,29 @@ bool mayOpen(const QString &devicePath)
 }
 #endif
 
+// Errors that mean the device itself failed rather than refused our settings: an adapter
+// pulled out while it was being set up answers every request with an I/O error.
+bool deviceWentAway(QSerialPort::SerialPortError error, const QString &devicePath)
+{
+    switch (error) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::DeviceNotFoundError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+        return true;
+    default:
+        break;
+    }
+#if defined(Q_OS_UNIX)
+    const QString location = devicePath.startsWith(u'/') ? devicePath
+                                                         : QStringLiteral("/dev/") + devicePath;
+    return !QFile::exists(location);
+#else
+    Q_UNUSED(devicePath);
+    return false;
+#endif
+}
+
 bool isComStyle(const QString &upper)
 {
     return upper.startsWith(QLatin1String("COM"));
@@ -180,16 +203,21 @@ bool SerialChannel::openPort(const QString &portText, const QString &settingsTex
                         devicePath,
                         settingsMessage(settingsText, EINVAL));
 
+    if (m_beforeSetUp)
+        m_beforeSetUp();
     QSerialPort &handle = *m_portHandle;
     const bool applied = handle.setBaudRate(settings->baudRate)
                          && handle.setParity(settings->parity)
                          && handle.setDataBits(settings->dataBits)
                          && handle.setStopBits(settings->stopBits)
                          && handle.setFlowControl(QSerialPort::NoFlowControl);
-    if (!applied)
+    if (!applied) {
+        if (deviceWentAway(handle.error(), devicePath))
+            return failOpen(OpenFailure::Reason::Unplugged, devicePath, handle.errorString());
         return failOpen(OpenFailure::Reason::SettingsRefused,
                         devicePath,
                         settingsMessage(settingsText, static_cast<int>(handle.error())));
+    }
 
     // Whatever the light sent after the last operation closed the port is not an answer to
     // the next frame; Qt does not discard it on open.
@@ -243,19 +271,25 @@ int SerialChannel::writeBytes(std::span<const std::uint8_t> frame)
 
 std::string SerialChannel::readReply(std::chrono::milliseconds total)
 {
+    m_reply.begin(std::max(Clock::now(), m_lineFreeAt) + total);
+    return collectReply();
+}
+
+std::string SerialChannel::finishReply(std::chrono::milliseconds patience)
+{
+    m_reply.extend(Clock::now() + patience);
+    return collectReply();
+}
+
+std::string SerialChannel::collectReply()
+{
     using namespace std::chrono;
     if (!m_portHandle)
         return {};
 
-    const Clock::time_point began = std::max(Clock::now(), m_lineFreeAt);
-    const Clock::time_point deadline = began + total;
-    std::optional<Clock::time_point> lastByte;
-    std::size_t count = 0;
-
-    while (count < kMaxReplyBytes) {
+    while (!m_reply.isFull()) {
         if (m_portHandle->bytesAvailable() == 0) {
-            const Clock::time_point until = lastByte ? std::min(deadline, *lastByte + kReadInterval)
-                                                     : deadline;
+            const Clock::time_point until = m_reply.endsAt();
             const Clock::time_point now = Clock::now();
             if (now >= until)
                 break;
@@ -267,23 +301,27 @@ std::string SerialChannel::readReply(std::chrono::milliseconds total)
                 continue;
             }
         }
-        const qint64 got = m_portHandle->read(reinterpret_cast<char *>(m_ioBuffer.data() + count),
-                                              static_cast<qint64>(kMaxReplyBytes - count));
+        const qint64 got = m_portHandle->read(reinterpret_cast<char *>(m_ioBuffer.data()),
+                                              static_cast<qint64>(kMaxReplyBytes - m_reply.size()));
         if (got < 0) {
             checkDeviceLost();
             return {};
         }
-        if (got > 0) {
-            count += static_cast<std::size_t>(got);
-            lastByte = Clock::now();
-        }
+        if (got > 0)
+            m_reply.add(std::span<const std::uint8_t>(m_ioBuffer.data(),
+                                                      static_cast<std::size_t>(got)),
+                        Clock::now());
     }
 
-    if (count == 0) {
+    if (m_reply.size() == 0)
         m_portHandle->flush();
-        return {};
-    }
-    return replyText(std::span<const std::uint8_t>(m_ioBuffer.data(), count));
+    return m_reply.text();
+}
+
+void SerialChannel::discardInput()
+{
+    if (m_portHandle)
+        m_portHandle->clear(QSerialPort::Input);
 }
 
 void SerialChannel::closePort()

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "device/reply_assembler.h"
+
 #include <QSerialPort>
 #include <QString>
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -37,7 +40,15 @@ QString devicePathFor(const QString &portText);
 // Why a port could not be opened, kept so the editor can tell the pupil what to do.
 struct OpenFailure
 {
-    enum class Reason { None, NotFound, AccessDenied, Busy, SettingsRefused, Other };
+    enum class Reason {
+        None,
+        NotFound,
+        AccessDenied,
+        Busy,
+        SettingsRefused,
+        Unplugged, // the device went away while it was being opened and set up
+        Other,
+    };
 
     Reason reason = Reason::None;
     QString devicePath;
@@ -52,11 +63,11 @@ struct OpenFailure
 class SerialChannel
 {
 public:
-    // A read ends this long after the last byte received...
-    static constexpr std::chrono::milliseconds kReadInterval{20};
+    // A read ends this long after the last byte of a whole reply...
+    static constexpr std::chrono::milliseconds kReadInterval = ReplyAssembler::kReadInterval;
     // ...or this long after it began, whichever comes first.
     static constexpr std::chrono::milliseconds kReadTotal{256};
-    static constexpr std::size_t kMaxReplyBytes = 255;
+    static constexpr std::size_t kMaxReplyBytes = ReplyAssembler::kMaxBytes;
     static constexpr std::size_t kBufferBytes = 256;
 
     SerialChannel();
@@ -71,8 +82,16 @@ public:
     int writeBytes(std::span<const std::uint8_t> frame);
     // The reply text of what arrives within the timeouts; empty when nothing came or on any
     // error. The read begins once the last frame written has left the wire, so the light's
-    // time to answer is not eaten up by our own sending.
+    // time to answer is not eaten up by our own sending. See ReplyAssembler for when it ends.
     std::string readReply(std::chrono::milliseconds total = kReadTotal);
+    // After readReply() gave less than a whole reply (nothing, or a part), listens for the
+    // rest for at most `patience` more and gives the reply with whatever came since.
+    std::string finishReply(std::chrono::milliseconds patience);
+    // Whether the last reply read holds a whole reply frame's worth of bytes.
+    bool lastReplyWhole() const { return m_reply.hasWholeFrame(); }
+    // Drops whatever arrived and was not read, so that the next reply read is only what the
+    // light sends after the next write.
+    void discardInput();
     void closePort();
 
     bool isOpen() const { return m_portHandle != nullptr; }
@@ -81,15 +100,22 @@ public:
     // closed at once.
     bool deviceLost() const { return m_deviceLost; }
 
+    // For tests: runs between opening the device and setting up its line, the moment at
+    // which an adapter pulled out shows up as refused settings.
+    void setBeforeSetUpHook(std::function<void()> hook) { m_beforeSetUp = std::move(hook); }
+
 private:
     using Clock = std::chrono::steady_clock;
 
     bool failOpen(OpenFailure::Reason reason, const QString &devicePath, const QString &text);
     bool checkDeviceLost();
+    std::string collectReply();
 
     std::unique_ptr<QSerialPort> m_portHandle;
     std::array<std::uint8_t, kBufferBytes> m_ioBuffer{};
     Clock::time_point m_lineFreeAt{};
+    ReplyAssembler m_reply;
+    std::function<void()> m_beforeSetUp;
     OpenFailure m_openFailure;
     bool m_deviceLost = false;
 };

@@ -1,5 +1,6 @@
 #include "editor/main_window.h"
 
+#include "device/program_file_reader.h"
 #include "editor/repeat_count_dialog.h"
 #include "model/program_file.h"
 #include "report/report_window.h"
@@ -911,20 +912,9 @@ bool frmMain::openFile()
 
 bool frmMain::openFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_dialogs->showFileError(this, QStringLiteral("Open Error : ") + file.errorString());
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_dialogs->showFileError(this, QStringLiteral("Open Error : ") + file.errorString());
-        return false;
-    }
-    // Decoded into a fresh program, so a file that cannot be read whole changes nothing here.
-    const auto restored = readProgramFile(
-        std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                  static_cast<std::size_t>(bytes.size())));
+    // Read within a small limit and decoded into a fresh program, so an endless device, a
+    // huge file or one that cannot be read whole changes nothing here.
+    const auto restored = openProgramFile(path);
     if (!restored) {
         m_dialogs->showFileError(this,
                                  QStringLiteral("Open Error : ")

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
@@ -132,7 +133,11 @@ frmPrint::frmPrint(const ReportTexts &texts, QWidget *owner)
     m_doPrint->setRestingPosition(kDoPrintPosition);
     m_doPrint->setToolTip(QStringLiteral("印刷"));
     connect(m_doPrint, &PictureButton::clicked, this, &frmPrint::printRequested);
-    connect(m_doPrint, &PictureButton::clicked, this, [this] { printWorksheet(); });
+    connect(m_doPrint, &PictureButton::clicked, this, [this] {
+        const PrintResult result = printWorksheet();
+        if (result.outcome == PrintResult::Outcome::Failed)
+            QMessageBox::warning(this, QStringLiteral("印刷"), result.error);
+    });
 
     // Never shown: the worksheet goes straight to the printer.
     m_printPreview = new PrintPreview(this);
@@ -197,7 +202,7 @@ void frmPrint::py_init_txt3(const QString &text)
     exec();
 }
 
-bool frmPrint::printWorksheet()
+PrintResult frmPrint::printWorksheet()
 {
     return lumora::printWorksheet(*m_printPreview, fields(), m_texts);
 }

@@ -49,8 +49,8 @@ public:
     // The hidden page output component the worksheet is printed through.
     PrintPreview *PrintPreview1() const { return m_printPreview; }
 
-    // The print command.
-    bool printWorksheet();
+    // The print command; the print button also tells the pupil when it failed.
+    PrintResult printWorksheet();
 
 signals:
     // The print button was clicked.

@@ -2,11 +2,22 @@
 
 #include "report/page_output/print_preview.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QFontDatabase>
 #include <QPrinter>
+#include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace lumora {
 
@@ -59,6 +70,147 @@ QString fromStd(const std::string &text)
 {
     return QString::fromStdString(text);
 }
+
+QString systemText(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+// A PDF the writer finished: the header first, the trailer last, and the cross-reference
+// table where the trailer says it is. Qt's PDF writer reports no write errors, so a file cut
+// short by a full disk is recognised by what it lacks.
+bool isCompletePdf(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("%PDF-"))
+        return false;
+    const QByteArray tail = bytes.right(64).trimmed();
+    if (!tail.endsWith("%%EOF"))
+        return false;
+    const qsizetype startxref = bytes.lastIndexOf("startxref");
+    if (startxref < 0)
+        return false;
+    bool ok = false;
+    const qsizetype offset
+        = bytes.mid(startxref + 9, 24).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+    return ok && offset > 0 && offset < startxref && bytes.mid(offset, 4) == "xref";
+}
+
+#if defined(Q_OS_UNIX)
+// The process's file creation mask, read without changing it (umask() would, for a moment,
+// for every thread).
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return static_cast<mode_t>(mask & 0777);
+            }
+        }
+    }
+    return 022;
+}
+
+// Puts `content` in place of `nativePath` in one step: written whole into a new file beside
+// it, flushed to the disk, then renamed over it. Any failure leaves the old file as it was.
+bool replaceFile(const QByteArray &nativePath, const QByteArray &content, QString *error)
+{
+    const auto fail = [&](int errorNumber) {
+        if (error)
+            *error = QStringLiteral("%1 に書けませんでした：%2")
+                         .arg(QFile::decodeName(nativePath), systemText(errorNumber));
+        return false;
+    };
+    if (nativePath.isEmpty() || nativePath.contains('\0'))
+        return fail(ENOENT);
+
+    const qsizetype slash = nativePath.lastIndexOf('/');
+    const QByteArray folder = slash < 0    ? QByteArray(".")
+                              : slash == 0 ? QByteArray("/")
+                                           : nativePath.left(slash);
+    QByteArray scratchName = folder + "/.lumora-XXXXXX";
+    const int fd = ::mkostemp(scratchName.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
+
+    int failure = 0;
+    qsizetype written = 0;
+    while (written < content.size() && failure == 0) {
+        const ssize_t count = ::write(fd,
+                                      content.constData() + written,
+                                      static_cast<std::size_t>(content.size() - written));
+        if (count > 0)
+            written += static_cast<qsizetype>(count);
+        else if (count < 0 && errno != EINTR)
+            failure = errno;
+        else if (count == 0)
+            failure = ENOSPC;
+    }
+    // An existing file keeps its permissions; a new one gets what the user's mask allows.
+    struct stat existing
+    {};
+    const mode_t mode = ::stat(nativePath.constData(), &existing) == 0 ? (existing.st_mode & 07777)
+                                                                       : (0666 & ~currentUmask());
+    if (failure == 0 && ::fchmod(fd, mode) != 0)
+        failure = errno;
+    if (failure == 0 && ::fsync(fd) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && ::rename(scratchName.constData(), nativePath.constData()) != 0)
+        failure = errno;
+    if (failure != 0) {
+        ::unlink(scratchName.constData());
+        return fail(failure);
+    }
+    return true;
+}
+#else
+bool replaceFile(const QByteArray &nativePath, const QByteArray &content, QString *error)
+{
+    QSaveFile file(QFile::decodeName(nativePath));
+    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush()
+        && file.size() == content.size() && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    file.cancelWriting();
+    return false;
+}
+#endif
+
+// The worksheet's PDF as it is being made: in a private temporary folder, moved to where
+// the pupil wants it only once it is known to be whole.
+class ScratchPdf
+{
+public:
+    bool isValid() const { return m_folder.isValid(); }
+    QString error() const
+    {
+        return QStringLiteral("一時ファイルを作れませんでした：%1").arg(m_folder.errorString());
+    }
+    QString path() const { return m_folder.filePath(QStringLiteral("worksheet.pdf")); }
+
+    bool moveTo(const QByteArray &nativePath, QString *error) const
+    {
+        QFile file(path());
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (!isCompletePdf(bytes)) {
+            if (error)
+                *error = QStringLiteral("PDF を最後まで書けませんでした（ディスクがいっぱいかも"
+                                        "しれません）。%1 はそのままです。")
+                             .arg(QFile::decodeName(nativePath));
+            return false;
+        }
+        return replaceFile(nativePath, bytes, error);
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
 
 } // namespace
 
@@ -133,11 +285,27 @@ void writeWorksheet(PrintPreview &page, const WorksheetFields &fields, const Rep
     page.Paragraph(fields.impressions);
 }
 
-bool printWorksheet(PrintPreview &page, const WorksheetFields &fields, const ReportTexts &texts)
+PrintResult printWorksheet(PrintPreview &page,
+                           const WorksheetFields &fields,
+                           const ReportTexts &texts)
 {
     page.Clear();
     if (!page.DialogPrint(2))
-        return false;
+        return {PrintResult::Outcome::Cancelled, {}};
+
+    // "Print to file" goes through a private scratch file first, so that a full disk or a
+    // folder we may not write to never leaves a broken PDF where the pupil expects a good one.
+    QPrinter &printer = *page.printer();
+    const QString target = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
+                                                                         : QString();
+    std::optional<ScratchPdf> scratch;
+    if (!target.isEmpty()) {
+        scratch.emplace();
+        if (!scratch->isValid())
+            return {PrintResult::Outcome::Failed, scratch->error()};
+        printer.setOutputFileName(scratch->path());
+    }
+
     page.setSendToPrinter(true);
     page.setZoom(5);
     page.setTextAlign(kJustify);
@@ -145,18 +313,32 @@ bool printWorksheet(PrintPreview &page, const WorksheetFields &fields, const Rep
     page.StartDoc();
     writeWorksheet(page, fields, texts);
     page.EndDoc();
-    return true;
+
+    if (!scratch)
+        return {PrintResult::Outcome::Printed, {}};
+    // The next print dialog proposes the file the pupil chose, not the scratch file.
+    printer.setOutputFileName(target);
+    QString error;
+    if (!scratch->moveTo(QFile::encodeName(target), &error))
+        return {PrintResult::Outcome::Failed, error};
+    return {PrintResult::Outcome::Printed, {}};
 }
 
-bool printWorksheetToPdf(const QString &path,
+bool printWorksheetToPdf(const QByteArray &nativePath,
                          const WorksheetFields &fields,
                          const ReportTexts &texts,
                          QString *error)
 {
+    ScratchPdf scratch;
+    if (!scratch.isValid()) {
+        if (error)
+            *error = scratch.error();
+        return false;
+    }
     PrintPreview page;
     QPrinter &printer = *page.printer();
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
+    printer.setOutputFileName(scratch.path());
     page.setFromPage(1);
     page.setToPage(kAllPages);
     page.setSendToPrinter(true);
@@ -165,12 +347,7 @@ bool printWorksheetToPdf(const QString &path,
     page.StartDoc();
     writeWorksheet(page, fields, texts);
     page.EndDoc();
-    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
-        if (error)
-            *error = QStringLiteral("could not write %1").arg(path);
-        return false;
-    }
-    return true;
+    return scratch.moveTo(nativePath, error);
 }
 
 } // namespace lumora

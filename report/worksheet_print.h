@@ -2,6 +2,7 @@
 
 #include "report/report_texts.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace lumora {
@@ -25,12 +26,25 @@ extern const QString kWorksheetFace;
 // step lines, the sensor settings and the impressions, each at its place on A4 in centimetres.
 void writeWorksheet(PrintPreview &page, const WorksheetFields &fields, const ReportTexts &texts);
 
-// The print command: asks for the printer and page range (false, printing nothing, when the
-// pupil cancels), then prints the worksheet.
-bool printWorksheet(PrintPreview &page, const WorksheetFields &fields, const ReportTexts &texts);
+// How the print command ended.
+struct PrintResult
+{
+    enum class Outcome { Printed, Cancelled, Failed };
+    Outcome outcome = Outcome::Printed;
+    QString error; // for Failed: why, in the user interface's language
+};
 
-// The same worksheet, every page of it, written as a PDF file without any dialog.
-bool printWorksheetToPdf(const QString &path,
+// The print command: asks for the printer and page range (Cancelled, printing nothing, when
+// the pupil cancels), then prints the worksheet. Printed to a file, the file is written whole
+// or not at all: an existing file of that name survives a failure unchanged.
+PrintResult printWorksheet(PrintPreview &page,
+                           const WorksheetFields &fields,
+                           const ReportTexts &texts);
+
+// The same worksheet, every page of it, written as a PDF file without any dialog; the file is
+// named as the system names it (bytes). False, with the reason, when the file could not be
+// written whole; an existing file of that name is then left as it was.
+bool printWorksheetToPdf(const QByteArray &nativePath,
                          const WorksheetFields &fields,
                          const ReportTexts &texts,
                          QString *error = nullptr);

@@ -6,6 +6,7 @@
 #include "sim/pty_light.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,6 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -31,14 +37,44 @@ struct CliResult
 };
 
 CliResult runCli(const QStringList &arguments,
-                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                 const std::function<void()> &inChild = {})
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(QStringLiteral(LUMORA_CLI_PATH), arguments);
     EXPECT_TRUE(process.waitForFinished(30000)) << "lumora-cli did not finish";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// Runs a shell script with $CLI naming lumora-cli, for what QProcess cannot express: file
+// names that are not UTF-8 (written with printf escapes) and redirections.
+CliResult runShell(const QString &script, const QString &workingFolder = QString())
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CLI"), QStringLiteral(LUMORA_CLI_PATH));
+    process.setProcessEnvironment(environment);
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+    EXPECT_TRUE(process.waitForFinished(30000)) << "the script did not finish";
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// In the child: writes beyond `bytes` fail as on a full disk, for root too.
+std::function<void()> diskFullAfter(rlim_t bytes)
+{
+    return [bytes] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
 }
 
 class LumoraCliTest : public testing::Test
@@ -149,6 +185,115 @@ TEST_F(LumoraCliTest, UnreadableFilesGiveOpenErrorAndNoOutput)
             EXPECT_NE(err.find(reason), std::string::npos) << err;
         }
     }
+}
+
+// Whatever a FILE argument names, the command answers at once and within a few KiB of
+// memory: endless devices, pipes nobody writes to and huge files are refused unread.
+TEST_F(LumoraCliTest, OnlySmallRegularFilesAreRead)
+{
+    const QString zero = m_dir.filePath("zero.dat");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString fifo = m_dir.filePath("fifo.dat");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString sparse = m_dir.filePath("sparse.dat");
+    {
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(2) << 30)) << "a 2 GiB file that takes no disk";
+    }
+    const QByteArray image = QByteArray(76, '\0');
+    const QString overLimit = writeFile("over.dat", image + QByteArray(4096 - 76 + 1, 'x'));
+
+    const std::vector<std::pair<QString, std::string>> refused = {
+        {zero, "ふつうのファイルではない"},
+        {QStringLiteral("/dev/urandom"), "ふつうのファイルではない"},
+        {QStringLiteral("/dev/ptmx"), "ふつうのファイルではない"},
+        {fifo, "ふつうのファイルではない"},
+        {sparse, "長すぎます"},
+        {overLimit, "長すぎます"},
+    };
+    for (const auto &[path, reason] : refused) {
+        for (const char *command : {"frame", "image", "show", "send"}) {
+            QStringList arguments = {command, path};
+            if (std::string_view(command) == "send")
+                arguments << "--port" << test::missingPortPath();
+            const CliResult result = runCli(arguments);
+            EXPECT_EQ(result.exitCode, 1) << command << " " << path.toStdString();
+            EXPECT_TRUE(result.out.isEmpty()) << command;
+            const std::string err = result.err.toStdString();
+            EXPECT_EQ(err.rfind("Open Error : ", 0), 0u) << err;
+            EXPECT_NE(err.find(reason), std::string::npos) << err;
+        }
+    }
+
+    // Up to the limit, the first 76 bytes are the program and the rest is ignored.
+    const QString atLimit = writeFile("limit.dat", image + QByteArray(4096 - 76, 'x'));
+    const CliResult accepted = runCli({"image", atLimit});
+    EXPECT_EQ(accepted.exitCode, 0) << accepted.err.toStdString();
+    EXPECT_EQ(accepted.out, runCli({"image", writeFile("plain.dat", image)}).out);
+}
+
+// A command whose output went nowhere has not done its job, and says so where it can.
+TEST_F(LumoraCliTest, AnOutputThatCannotBeWrittenIsAFailure)
+{
+    const QString path = writeProgram("p.dat", test::threeStepExample());
+    for (const QString &command : {QStringLiteral("frame"),
+                                   QStringLiteral("image"),
+                                   QStringLiteral("show"),
+                                   QStringLiteral("--help")}) {
+        const QString arguments = command.startsWith(u'-')
+                                      ? command
+                                      : command + QStringLiteral(" '") + path + u'\'';
+        const CliResult full = runShell(QStringLiteral("\"$CLI\" %1 >/dev/full").arg(arguments));
+        EXPECT_EQ(full.exitCode, 1) << command.toStdString();
+        EXPECT_TRUE(full.err.contains("standard output")) << full.err.toStdString();
+
+        const CliResult fine = runShell(QStringLiteral("\"$CLI\" %1 >/dev/null").arg(arguments));
+        EXPECT_EQ(fine.exitCode, 0) << command.toStdString() << fine.err.toStdString();
+    }
+}
+
+TEST_F(LumoraCliTest, DoubleDashEndsTheOptions)
+{
+    const LightProgram program = test::threeStepExample();
+    writeProgram("-dash.dat", program);
+    const CliResult dashed = runShell(QStringLiteral("\"$CLI\" frame -- -dash.dat"), m_dir.path());
+    EXPECT_EQ(dashed.exitCode, 0) << dashed.err.toStdString();
+    EXPECT_EQ(dashed.out, runCli({"frame", writeProgram("plain.dat", program)}).out);
+
+    const CliResult unknown = runShell(QStringLiteral("\"$CLI\" frame -dash.dat"), m_dir.path());
+    EXPECT_EQ(unknown.exitCode, 2) << "without --, it is an option";
+}
+
+// File names are bytes to the system; a name that is not UTF-8 must reach it unchanged.
+TEST_F(LumoraCliTest, FileNamesThatAreNotUtf8AreKept)
+{
+    writeProgram("source.dat", test::threeStepExample());
+    const CliResult made = runShell(QStringLiteral("cp source.dat \"$(printf 'p\\377.dat')\""),
+                                    m_dir.path());
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+
+    const CliResult frame = runShell(QStringLiteral("\"$CLI\" frame \"$(printf 'p\\377.dat')\""),
+                                     m_dir.path());
+    EXPECT_EQ(frame.exitCode, 0) << frame.err.toStdString();
+    EXPECT_EQ(frame.out, runCli({"frame", m_dir.filePath("source.dat")}).out);
+
+    const CliResult send = runShell(QStringLiteral(
+                                        "\"$CLI\" send \"$(printf 'p\\377.dat')\" --port %1")
+                                        .arg(test::missingPortPath()),
+                                    m_dir.path());
+    EXPECT_EQ(send.exitCode, 4) << "the file was read; only the port is missing: "
+                                << send.err.toStdString();
+
+    const CliResult print = runShell(QStringLiteral("\"$CLI\" print \"$(printf 'p\\377.dat')\" "
+                                                    "--pdf \"$(printf 'sheet\\377.pdf')\""),
+                                     m_dir.path());
+    EXPECT_EQ(print.exitCode, 0) << print.err.toStdString();
+    const QByteArray pdfName = QFile::encodeName(m_dir.path()) + "/sheet\xff.pdf";
+    struct stat info
+    {};
+    EXPECT_EQ(::stat(pdfName.constData(), &info), 0) << "written under its own name";
+    EXPECT_GT(info.st_size, 0);
 }
 
 TEST_F(LumoraCliTest, UsageErrorsExitWithTwo)
@@ -304,6 +449,75 @@ TEST_F(LumoraCliPrintTest, LongImpressionsWrapBetweenTheMargins)
     EXPECT_GE(linesBelow, 3) << "280 characters take several lines";
 }
 
+// A PDF is written whole or not at all: whatever stops it, an existing file of that name
+// keeps every byte, nothing half-written is left behind, and the exit status says it failed.
+TEST_F(LumoraCliPrintTest, AFailedPdfNeverReplacesAGoodOne)
+{
+    const QString file = writeProgram("p.dat", test::threeStepExample());
+    const QByteArray before = "%PDF-1.4 the pupil's earlier worksheet";
+    const QString target = writeFile("sheet.pdf", before);
+
+    const CliResult full = runCli({"print", file, "--pdf", target},
+                                  QProcessEnvironment::systemEnvironment(),
+                                  diskFullAfter(4096));
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_FALSE(full.err.isEmpty());
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
+        << QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+
+    const CliResult noFolder = runCli({"print", file, "--pdf", pdf("gone/sheet.pdf")});
+    EXPECT_EQ(noFolder.exitCode, 1);
+    EXPECT_TRUE(noFolder.err.contains("gone/sheet.pdf")) << noFolder.err.toStdString();
+
+    const CliResult written = runCli({"print", file, "--pdf", target});
+    EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+    kept.close();
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray after = kept.readAll();
+    EXPECT_TRUE(after.startsWith("%PDF-"));
+    EXPECT_TRUE(after.trimmed().endsWith("%%EOF"));
+}
+
+// Into a folder nobody may write to, with an older worksheet in it. Root writes anywhere, so
+// for root the folder is made read-only by a private read-only mount.
+TEST_F(LumoraCliPrintTest, AReadOnlyPlaceIsAFailure)
+{
+    const QString file = writeProgram("p.dat", test::threeStepExample());
+    QTemporaryDir place;
+    ASSERT_TRUE(place.isValid());
+    const QByteArray before = "%PDF-1.4 kept";
+    const QString target = place.filePath("sheet.pdf");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(before);
+    }
+
+    CliResult result;
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(place.path()).constData(), 0555), 0);
+        result = runCli({"print", file, "--pdf", target});
+        ::chmod(QFile::encodeName(place.path()).constData(), 0755);
+    } else {
+        const CliResult probe = runShell(QStringLiteral("unshare --mount true"));
+        if (probe.exitCode != 0)
+            GTEST_SKIP() << "running as root without mount namespaces: no read-only place";
+        result = runShell(QStringLiteral("unshare --mount sh -c 'mount --bind \"$0\" \"$0\" && "
+                                         "mount -o remount,bind,ro \"$0\" && "
+                                         "exec \"$CLI\" print \"$1\" --pdf \"$0/sheet.pdf\"' "
+                                         "'%1' '%2'")
+                              .arg(place.path(), file));
+    }
+    EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("sheet.pdf")) << result.err.toStdString();
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+}
+
 TEST_F(LumoraCliPrintTest, WorksheetOptionsFollowTheWindowsLimits)
 {
     const QString file = writeProgram("p.dat", LightProgram{});
@@ -378,6 +592,49 @@ TEST_F(LumoraCliDeviceTest, ExitStatusFollowsTheLight)
     m_light.setFaults({.refuseAll = true});
     EXPECT_EQ(run({"send", writeProgram("again.dat", LightProgram{}), "--port", m_port}).exitCode,
               3);
+}
+
+// A light that answers late or in two parts still takes the program, and send says so.
+TEST_F(LumoraCliDeviceTest, SendSucceedsWithALateOrSplitAnswer)
+{
+    using namespace std::chrono_literals;
+    const std::vector<std::pair<sim::Faults, LightProgram>> cases = {
+        {{.replyDelay = 300ms}, test::fiveStepExample()},
+        {{.splitReply = true}, test::threeStepExample()},
+        {{.splitReply = true, .replyDelay = 300ms}, test::fiveStepExample()},
+    };
+    int index = 0;
+    for (const auto &[faults, program] : cases) {
+        m_light.setFaults({});
+        ASSERT_EQ(run({"send", writeProgram("empty.dat", LightProgram{}), "--port", m_port}).exitCode,
+                  0);
+        m_light.setFaults(faults);
+        const CliResult result = run({"send",
+                                      writeProgram(QStringLiteral("p%1.dat").arg(index++), program),
+                                      "--port",
+                                      m_port});
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        ASSERT_TRUE(m_light.program());
+        EXPECT_EQ(*m_light.program(), buildTransferFrame(program));
+    }
+}
+
+// "Not answering" is for silence; a light that answered wrongly is told apart.
+TEST_F(LumoraCliDeviceTest, CheckTellsAWrongAnswerFromSilence)
+{
+    for (const sim::Faults &faults : {sim::Faults{.refuseAll = true},
+                                      sim::Faults{.garble = true},
+                                      sim::Faults{.doubleReply = true}}) {
+        m_light.setFaults(faults);
+        const CliResult result = run({"check", "--port", m_port});
+        EXPECT_EQ(result.exitCode, 3);
+        EXPECT_TRUE(result.err.contains("思いがけない返事")) << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains("応答しません")) << result.err.toStdString();
+    }
+    m_light.setFaults({.silent = true});
+    const CliResult silent = run({"check", "--port", m_port});
+    EXPECT_EQ(silent.exitCode, 3);
+    EXPECT_TRUE(silent.err.contains("応答しません")) << silent.err.toStdString();
 }
 
 TEST_F(LumoraCliDeviceTest, NoPortMeansExitFourWithTheReason)

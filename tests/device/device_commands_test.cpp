@@ -1,4 +1,5 @@
 #include "device/device_commands.h"
+#include "device/device_messages.h"
 #include "sim/pty_light.h"
 
 #include "example_programs.h"
@@ -101,6 +102,14 @@ TEST_P(CheckDeviceTest, TheLastReplyDecides)
     const CheckResult result = checkDevice(m_channel, m_port, kPortSettings, true);
     EXPECT_EQ(result.devicePresent, c.devicePresent);
     EXPECT_EQ(result.probesSent, c.probesSent);
+    // A light that answered, however wrongly, is not reported as silent.
+    const bool lastAnswered = !c.faults.silent && c.faults.silentAfter < 0;
+    EXPECT_EQ(result.lastReply.empty(), !lastAnswered);
+    if (!c.devicePresent) {
+        const QString message = checkFailureMessage(result);
+        EXPECT_EQ(message.contains(QStringLiteral("応答しません")), !lastAnswered)
+            << message.toStdString();
+    }
     EXPECT_TRUE(m_light.waitForFrames(static_cast<std::size_t>(c.probesSent), 5s));
     EXPECT_EQ(framesSeen(), std::vector<Bytes>(static_cast<std::size_t>(c.probesSent), kProbe));
     EXPECT_FALSE(m_channel.isOpen());
@@ -116,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"Refused", {.refuseAll = true}, false, 5},
                     CheckCase{"Garbled", {.garble = true}, false, 5},
                     CheckCase{"Doubled", {.doubleReply = true}, false, 5},
-                    CheckCase{"InTwoParts", {.splitReply = true}, false, 5}),
+                    CheckCase{"InTwoParts", {.splitReply = true}, true, 5}),
     [](const testing::TestParamInfo<CheckCase> &info) { return info.param.name; });
 
 TEST_F(DeviceCommandsTest, UnopenablePortSendsNothingAndChangesNothing)
@@ -194,6 +203,35 @@ TEST_F(DeviceCommandsTest, OutcomesOfAnUnhappyLight)
         if (c.faults.refuseAll) {
             EXPECT_FALSE(m_light.program()) << "a refused program is not kept";
         }
+    }
+}
+
+// The stop before a program may be answered late or in parts; its answer must never be taken
+// for the program's.
+TEST_F(DeviceCommandsTest, ALateStopAnswerIsNotThePrograms)
+{
+    const std::vector<sim::Faults> faults = {
+        {.replyDelay = 300ms},
+        {.replyDelay = 700ms},
+        {.splitReply = true},
+        {.splitReply = true, .replyDelay = 300ms},
+    };
+    for (const sim::Faults &fault : faults) {
+        m_light.setFaults(fault);
+        m_light.clearLog();
+        const TransferFrame frame = buildTransferFrame(test::threeStepExample());
+        const CommandResult result = sendProgram(m_channel, m_port, kPortSettings, frame);
+        EXPECT_EQ(result.outcome, CommandOutcome::Acknowledged)
+            << fault.replyDelay.count() << " ms, split " << fault.splitReply << ": "
+            << result.reply;
+        EXPECT_EQ(result.reply, "-2-6-255-249-3");
+        EXPECT_EQ(framesSeen(), (std::vector<Bytes>{kStop, Bytes(frame.begin(), frame.end())}));
+        ASSERT_TRUE(m_light.program());
+        EXPECT_EQ(*m_light.program(), frame);
+        EXPECT_FALSE(m_channel.isOpen());
+        // Nothing of this exchange may be left for the next one.
+        m_light.setFaults({});
+        EXPECT_EQ(sendStop(m_channel, m_port, kPortSettings).outcome, CommandOutcome::Acknowledged);
     }
 }
 

@@ -1,4 +1,6 @@
+#include "device/device_messages.h"
 #include "device/device_protocol.h"
+#include "device/reply_assembler.h"
 #include "device/serial_channel.h"
 #include "model/transfer_frame.h"
 #include "sim/pty_light.h"
@@ -38,6 +40,63 @@ TEST(DevicePathTest, PortTextsNameTheirDevice)
     };
     for (const auto &[text, path] : cases)
         EXPECT_EQ(devicePathFor(text), path) << text.toStdString();
+}
+
+// When a read ends, for chunks arriving at given times (ms after the read began, which has a
+// 256 ms deadline).
+TEST(ReplyAssemblerTest, AReadEndsQuietlyOnlyOnceAWholeReplyIsIn)
+{
+    struct Chunk
+    {
+        int atMs;
+        std::vector<std::uint8_t> bytes;
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<Chunk> chunks;
+        int endsAtMs;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, 256, ""},
+        {"whole at once", {{10, {8, 10, 255, 245, 9}}}, 30, "-8-10-255-245-9"},
+        {"in two parts", {{10, {8, 10}}, {70, {255, 245, 9}}}, 90, "-8-10-255-245-9"},
+        {"part only", {{10, {8, 10}}}, 256, "-8-10"},
+        {"doubled",
+         {{5, {8, 10, 255, 245, 9, 8, 10, 255, 245, 9}}},
+         25,
+         "-8-10-255-245-9-8-10-255-245-9"},
+        {"whole near the deadline", {{250, {4, 7, 255, 248, 5}}}, 256, "-4-7-255-248-5"},
+    };
+    const ReplyAssembler::Clock::time_point start{};
+    const auto at = [start](int ms) { return start + std::chrono::milliseconds(ms); };
+    for (const Case &c : cases) {
+        ReplyAssembler reply;
+        reply.begin(at(256));
+        for (const Chunk &chunk : c.chunks)
+            reply.add(chunk.bytes, at(chunk.atMs));
+        EXPECT_EQ(reply.endsAt(), at(c.endsAtMs)) << c.name;
+        EXPECT_EQ(reply.text(), c.text) << c.name;
+    }
+}
+
+TEST(ReplyAssemblerTest, ExtendingKeepsWhatCameAndTakesNoMoreThanTheBuffer)
+{
+    const ReplyAssembler::Clock::time_point start{};
+    ReplyAssembler reply;
+    reply.begin(start + 256ms);
+    reply.add(std::vector<std::uint8_t>{4, 7}, start + 200ms);
+    reply.extend(start + 800ms);
+    EXPECT_EQ(reply.endsAt(), start + 800ms);
+    reply.add(std::vector<std::uint8_t>{255, 248, 5}, start + 300ms);
+    EXPECT_EQ(reply.endsAt(), start + 320ms);
+    EXPECT_EQ(reply.text(), "-4-7-255-248-5");
+
+    const std::vector<std::uint8_t> flood(300, 1);
+    EXPECT_EQ(reply.add(flood, start + 310ms), ReplyAssembler::kMaxBytes - 5);
+    EXPECT_TRUE(reply.isFull());
+    EXPECT_TRUE(reply.isOver(start));
 }
 
 TEST(ModeTextTest, ParsesTheLineSettings)
@@ -130,12 +189,56 @@ TEST_F(SerialChannelTest, SilenceGivesTheEmptyReply)
     EXPECT_FALSE(m_channel.deviceLost());
 }
 
-TEST_F(SerialChannelTest, ReplyInTwoPartsIsCutAtTheGap)
+TEST_F(SerialChannelTest, ReplyInTwoPartsIsReadWhole)
 {
+    // The gap inside the reply is longer than the read interval; a reply short of a whole
+    // frame keeps the read going.
     m_light.setFaults({.splitReply = true});
     ASSERT_TRUE(openLightPort());
     m_channel.writeBytes(buildProbeFrame());
-    EXPECT_EQ(m_channel.readReply(), "-8-10");
+    EXPECT_EQ(m_channel.readReply(), "-8-10-255-245-9");
+    EXPECT_TRUE(m_channel.lastReplyWhole());
+}
+
+TEST_F(SerialChannelTest, ALateReplyCanBeFinished)
+{
+    m_light.setFaults({.replyDelay = 400ms});
+    ASSERT_TRUE(openLightPort());
+    m_channel.writeBytes(buildStopFrame());
+    EXPECT_EQ(m_channel.readReply(), "");
+    EXPECT_FALSE(m_channel.lastReplyWhole());
+    EXPECT_EQ(m_channel.finishReply(1000ms), "-4-7-255-248-5");
+    EXPECT_TRUE(m_channel.lastReplyWhole());
+}
+
+TEST_F(SerialChannelTest, DiscardedInputIsNoReply)
+{
+    ASSERT_TRUE(openLightPort());
+    m_channel.writeBytes(buildProbeFrame());
+    ASSERT_TRUE(m_light.waitForFrames(1, kLightPatience));
+    std::this_thread::sleep_for(50ms); // the answer is waiting, unread
+    m_channel.discardInput();
+    m_light.setFaults({.silent = true});
+    m_channel.writeBytes(buildStopFrame());
+    EXPECT_EQ(m_channel.readReply(), "");
+}
+
+TEST_F(SerialChannelTest, AnAdapterPulledOutWhileOpeningIsNotASettingsError)
+{
+    // Keeps the terminal's number from going to another test's light once it is gone.
+    const int keeper = ::open(m_port.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(keeper, 0);
+    m_channel.setBeforeSetUpHook([this] { m_light.unplug(); });
+    EXPECT_FALSE(openLightPort());
+    m_channel.setBeforeSetUpHook({});
+    ::close(keeper);
+    const OpenFailure &failure = m_channel.lastOpenFailure();
+    EXPECT_EQ(failure.reason, OpenFailure::Reason::Unplugged);
+    EXPECT_EQ(failure.devicePath, m_port);
+    EXPECT_FALSE(m_channel.isOpen());
+    const QString message = openFailureMessage(failure);
+    EXPECT_TRUE(message.contains(QStringLiteral("外れました"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("通信設定"))) << message.toStdString();
 }
 
 TEST_F(SerialChannelTest, ADoubledReplyComesBackWhole)

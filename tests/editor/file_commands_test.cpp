@@ -10,8 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
+#include "file_size_limit.h"
+
+#include <sys/stat.h>
 
 using namespace lumora;
 
@@ -78,29 +79,6 @@ LightProgram richProgram()
     (void) program.setInfraredOn(true);
     return program;
 }
-
-// Makes writes beyond `bytes` fail for this process, root included, until destroyed.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 } // namespace
 
@@ -201,6 +179,14 @@ private slots:
             << "fifty.dat" << imageBytes(richProgram()).left(50) << "50 バイト";
         QTest::newRow("refused value") << "sound.dat" << refusedSound << "音センサーの感度";
         QTest::newRow("a folder") << "folder" << QByteArray() << "";
+        // Never read at all: these would block the window or fill the memory.
+        QTest::newRow("a FIFO") << "fifo" << QByteArray() << "ふつうのファイルではない";
+        QTest::newRow("a link to an endless device")
+            << "zero" << QByteArray() << "ふつうのファイルではない";
+        QTest::newRow("a 2 GiB sparse file") << "sparse" << QByteArray() << "長すぎます";
+        QTest::newRow("just over the limit")
+            << "long.dat" << imageBytes(richProgram()) + QByteArray(4096 - 76 + 1, 'x')
+            << "長すぎます";
     }
 
     void failedOpenLeavesTheProgramAsItWas()
@@ -209,10 +195,19 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
         const QString path = m_dir.filePath(name);
-        if (name == QLatin1String("folder"))
+        if (name == QLatin1String("folder")) {
             QVERIFY(QDir(m_dir.path()).mkdir(name));
-        else if (name != QLatin1String("missing"))
+        } else if (name == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (name == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (name == QLatin1String("sparse")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(qint64(2) << 30));
+        } else if (name != QLatin1String("missing")) {
             writeFile(path, bytes);
+        }
 
         for (const bool changed : {false, true}) {
             m_window->program() = richProgram();
@@ -252,7 +247,7 @@ private slots:
         const QByteArray before = imageBytes(LightProgram{}) + QByteArray("tail");
         writeFile(path, before);
         {
-            FileSizeLimit limit(20);
+            test::FileSizeLimit limit(20);
             QVERIFY(!m_window->saveTo(path));
         }
         QCOMPARE(m_dialogs->errors.size(), 2);

@@ -158,9 +158,24 @@ private slots:
         QCOMPARE(framesOf(*m_light), (std::vector<Bytes>{kProbe, kStop, kProbe, kStop}));
     }
 
+    void transferLeavesTheProgramOnTheLight_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("split");
+        QTest::newRow("answers at once") << 0 << false;
+        // The stop's answer comes after its read window closed, or in two parts: it must not
+        // be taken for the program's answer.
+        QTest::newRow("answers late") << 300 << false;
+        QTest::newRow("answers in two parts") << 0 << true;
+        QTest::newRow("late and in two parts") << 300 << true;
+    }
+
     void transferLeavesTheProgramOnTheLight()
     {
+        QFETCH(int, delayMs);
+        QFETCH(bool, split);
         connectWindow();
+        m_light->setFaults({.splitReply = split, .replyDelay = std::chrono::milliseconds(delayMs)});
         LightProgram &program = m_window->program();
         QVERIFY(program.setColour(0, LedColour::Green));
         QVERIFY(program.setColour(1, LedColour::Purple));

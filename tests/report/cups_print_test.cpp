@@ -368,7 +368,7 @@ void CupsPrintTest::worksheetComesOutOfTheQueue()
     window.Text1()->setPlainText(QStringLiteral("ライトがきれいに光りました。"));
     window.PrintPreview1()->setPrinterDialogs(std::make_unique<QueueChosen>());
 
-    QVERIFY(window.printWorksheet());
+    QCOMPARE(window.printWorksheet().outcome, lumora::PrintResult::Outcome::Printed);
 
     const QString pdf = waitForPdf();
     QVERIFY(!pdf.isEmpty());

@@ -5,10 +5,16 @@
 #include "report/page_output/printer_dialogs.h"
 #include "widgets/picture_button.h"
 
+#include "file_size_limit.h"
+
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -48,6 +54,32 @@ private:
     bool m_ok;
     int *m_asked;
 };
+
+// The print dialog with "Print to File (PDF)" chosen and a file named.
+class PrintToFileDialogs : public PrinterDialogs
+{
+public:
+    explicit PrintToFileDialogs(QString file)
+        : m_file(std::move(file))
+    {}
+    bool print(QPrinter &printer, int, int, QWidget *) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_file);
+        return true;
+    }
+    bool printSetup(QPrinter &, QWidget *) override { return false; }
+    bool pageSetup(QPrinter &, QWidget *) override { return false; }
+
+private:
+    QString m_file;
+};
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -146,6 +178,44 @@ private slots:
         // The click asked for the printer; cancelled, nothing was printed.
         QCOMPARE(asked, 1);
         QVERIFY(!window.PrintPreview1()->sendToPrinter());
+    }
+
+    // Printed to a file, the worksheet is written whole or not at all: a full disk leaves the
+    // pupil's earlier file as it was, says why, and leaves nothing half-written behind.
+    void printToFileIsWholeOrNothing()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString target = folder.filePath(QStringLiteral("レポート.pdf"));
+        const QByteArray before = "%PDF-1.4 last week's worksheet";
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(before);
+        }
+        ReportTexts texts;
+        frmPrint window(texts);
+        window.txt(3)->setText(QStringLiteral("やまだ"));
+        window.PrintPreview1()->setPrinterDialogs(std::make_unique<PrintToFileDialogs>(target));
+
+        PrintResult failed;
+        {
+            test::FileSizeLimit full(4096);
+            failed = window.printWorksheet();
+        }
+        QCOMPARE(failed.outcome, PrintResult::Outcome::Failed);
+        QVERIFY(!failed.error.isEmpty());
+        QCOMPARE(contentsOf(target), before);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("レポート.pdf")});
+
+        const PrintResult printed = window.printWorksheet();
+        QCOMPARE(printed.outcome, PrintResult::Outcome::Printed);
+        const QByteArray after = contentsOf(target);
+        QVERIFY(after.startsWith("%PDF-"));
+        QVERIFY(after.trimmed().endsWith("%%EOF"));
+        // The next print dialog proposes the pupil's file again, not a scratch file.
+        QCOMPARE(window.PrintPreview1()->printer()->outputFileName(), target);
     }
 
     // Every opening from the main window starts with empty fields and the program as it is.
