@@ -89,8 +89,20 @@ QString privateRuntimeFolder(QString *error)
     // Qt gives an empty temporary path when TMPDIR names a folder that is not there.
     const QString temporary = QDir::tempPath().isEmpty() ? QStringLiteral("/tmp")
                                                          : QDir::tempPath();
-    const QByteArray own = QFile::encodeName(temporary) + "/lumora-"
-                           + QByteArray::number(::getuid());
+    return ownPrivateFolder(temporary + QStringLiteral("/lumora-") + QString::number(::getuid()),
+                            error);
+#else
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty() && error)
+        *error = QStringLiteral("no runtime folder");
+    return folder;
+#endif
+}
+
+QString ownPrivateFolder(const QString &path, QString *error)
+{
+#if defined(Q_OS_UNIX)
+    const QByteArray own = QFile::encodeName(path);
     if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(errno));
@@ -99,15 +111,17 @@ QString privateRuntimeFolder(QString *error)
     // Someone else may have made this name first, in a folder everybody can write to.
     if (!isPrivateFolder(own)) {
         if (error)
-            *error = QStringLiteral("%1 is not a private folder").arg(QFile::decodeName(own));
+            *error = QStringLiteral("%1 is not a private folder").arg(path);
         return {};
     }
-    return QFile::decodeName(own);
+    return path;
 #else
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty() && error)
-        *error = QStringLiteral("no runtime folder");
-    return folder;
+    if (!QDir().mkpath(path)) {
+        if (error)
+            *error = QStringLiteral("%1 cannot be made").arg(path);
+        return {};
+    }
+    return path;
 #endif
 }
 

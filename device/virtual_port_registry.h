@@ -14,6 +14,11 @@ namespace lumora {
 // `error`, when no such folder can be had.
 QString privateRuntimeFolder(QString *error = nullptr);
 
+// `path` as a folder only this user can reach: made with mode 0700 when it is not there yet (its
+// parent must exist), then checked as the runtime folder is. Empty, with the reason in `error`,
+// when it cannot be made or is somebody else's, a link, or open to others.
+QString ownPrivateFolder(const QString &path, QString *error = nullptr);
+
 // Lists a virtual light in the serial-device map while it is "plugged in", so that port
 // discovery finds it exactly as it finds a real adapter, also from other processes of the
 // same user. The entry disappears on unregister(), on destruction, and when the process

@@ -9,18 +9,25 @@ namespace lumora {
 
 class frmMain;
 
-// One editor per computer user: the lock named "Oruvo" in the user's private runtime folder.
-// A lock left behind by an editor that crashed does not count.
+// One editor per computer user: the lock named "Oruvo" in the user's private runtime folder, or
+// in a folder of the user's own under the application data location when no runtime folder can
+// be had. Only a running editor of this user on this computer keeps another one from starting:
+// a lock left behind by an editor that crashed, an empty or garbled one, or one written on
+// another computer is cleared and taken over, and a lock that cannot be made at all never stops
+// the editor.
 class InstanceLock
 {
 public:
     InstanceLock();
     ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
 
-    // False when another editor holds the lock. When no private folder can be had, the
-    // editor runs without the lock rather than not at all.
+    // False only when another running editor holds the lock. True when this one holds it now,
+    // and also when no lock can be had here: the editor then runs without one.
     bool tryAcquire();
     void release();
+    // Where the lock goes; empty when no folder of the user's own can be had.
     QString path() const { return m_path; }
 
 private:

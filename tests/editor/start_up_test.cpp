@@ -12,19 +12,30 @@
 #include "widgets/text_up_down.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
+#include <csignal>
 #include <memory>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumora;
 using namespace std::chrono_literals;
@@ -110,18 +121,19 @@ void verifyNoDeviceLook(const frmMain &window)
         QVERIFY2(!window.action(QString::fromLatin1(name))->isEnabled(), name);
 }
 
-// The editor program, started as a pupil starts it but with no device to look for.
+// The editor program, started as a pupil starts it, with `port` as its light (by default no
+// device to look for).
 class EditorProcess
 {
 public:
-    explicit EditorProcess(const QString &runtime)
+    explicit EditorProcess(const QString &runtime,
+                           const QString &port = QStringLiteral("/dev/null-no-such"))
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        m_process.setProcessEnvironment(environment);
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         m_process.setProgram(QStringLiteral(LUMORA_EDITOR_PATH));
-        m_process.setArguments({QStringLiteral("--port"), QStringLiteral("/dev/null-no-such")});
+        m_process.setArguments({QStringLiteral("--port"), port});
     }
     ~EditorProcess()
     {
@@ -132,14 +144,38 @@ public:
     }
 
     QProcess &process() { return m_process; }
+    QProcessEnvironment &environment() { return m_environment; }
+
+    // Starts the editor through `wrapper`, a program that ends by running (exec) the command
+    // line given after its own arguments, so that the process stays the editor's.
+    void runThrough(const QStringList &wrapper)
+    {
+        m_process.setArguments(wrapper.mid(1) + QStringList{m_process.program()}
+                               + m_process.arguments());
+        m_process.setProgram(wrapper.first());
+    }
 
     bool start()
     {
+        m_process.setProcessEnvironment(m_environment);
         m_process.start();
         return m_process.waitForStarted(kProgramPatienceMs);
     }
 
+    // Whether the editor got past its lock: it checks `light` at start-up, so the light hears
+    // its probes. Gives up at once when the editor ends instead.
+    bool reachesTheLight(const sim::PtyLight &light)
+    {
+        const QDeadlineTimer patience(kProgramPatienceMs);
+        while (light.frames().empty() && m_process.state() != QProcess::NotRunning
+               && !patience.hasExpired()) {
+            QTest::qWait(20);
+        }
+        return !light.frames().empty();
+    }
+
 private:
+    QProcessEnvironment m_environment;
     QProcess m_process;
 };
 
@@ -154,7 +190,198 @@ qint64 lockOwner(const QString &lockPath)
     return ok ? pid : -1;
 }
 
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+bool runAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// Makes writes beyond `bytes` fail for this process, root included, until destroyed: a full
+// disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// What the editor wrote to its error output, without Qt's own word on a session that has no
+// usable runtime folder.
+QByteArray ownErrorOutput(QProcess &process)
+{
+    QByteArray own;
+    for (const QByteArray &line : process.readAllStandardError().split('\n')) {
+        if (!line.isEmpty() && !line.startsWith("QStandardPaths: "))
+            own += line + '\n';
+    }
+    return own;
+}
+
+// Sets environment variables for as long as it lives, then puts back what was there.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment() = default;
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+    ~ScopedEnvironment()
+    {
+        for (auto saved = m_saved.rbegin(); saved != m_saved.rend(); ++saved) {
+            if (saved->wasSet)
+                qputenv(saved->name.constData(), saved->value);
+            else
+                qunsetenv(saved->name.constData());
+        }
+    }
+
+    void set(const QByteArray &name, const QString &value)
+    {
+        m_saved.push_back(
+            {name, qEnvironmentVariableIsSet(name.constData()), qgetenv(name.constData())});
+        qputenv(name.constData(), QFile::encodeName(value));
+    }
+
+private:
+    struct Saved
+    {
+        QByteArray name;
+        bool wasSet;
+        QByteArray value;
+    };
+    std::vector<Saved> m_saved;
+};
+
+// A session whose runtime folder cannot be used: the session's folder (when it names one) is
+// open to everybody, and our name in the temporary folder was taken first by a folder everybody
+// can write to, as another user would leave it. The data location is a folder of the test's own.
+class UnusableRuntime
+{
+public:
+    UnusableRuntime()
+    {
+        const QDir root(m_root.path());
+        for (const char *name : {"session", "tmp", "data"})
+            root.mkdir(QString::fromLatin1(name));
+        ::chmod(QFile::encodeName(session()).constData(), 0777);
+        QDir().mkdir(takenName());
+        ::chmod(QFile::encodeName(takenName()).constData(), 0777);
+    }
+
+    bool isValid() const
+    {
+        struct stat info
+        {};
+        return m_root.isValid() && ::lstat(QFile::encodeName(takenName()).constData(), &info) == 0
+               && (info.st_mode & 0777) == 0777;
+    }
+    QString session() const { return m_root.filePath(QStringLiteral("session")); }
+    QString temporary() const { return m_root.filePath(QStringLiteral("tmp")); }
+    QString takenName() const
+    {
+        return temporary() + QStringLiteral("/lumora-") + QString::number(::getuid());
+    }
+    QString data() const { return m_root.filePath(QStringLiteral("data")); }
+    QList<std::pair<QByteArray, QString>> variables() const
+    {
+        return {{"TMPDIR", temporary()}, {"XDG_DATA_HOME", data()}};
+    }
+    // Nothing was put where others can reach it.
+    bool openFoldersUntouched() const
+    {
+        return QDir(session()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+               && QDir(takenName()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+private:
+    QTemporaryDir m_root;
+};
+
+// A `sleep` that lasts the test out: a live process that is no editor.
+class Sleeper
+{
+public:
+    // As another user when `otherUser` (root only).
+    explicit Sleeper(bool otherUser)
+    {
+        QStringList command{QStringLiteral("sleep"), QStringLiteral("600")};
+        if (otherUser) {
+            command = QStringList{QStringLiteral("setpriv"),
+                                  QStringLiteral("--reuid=65534"),
+                                  QStringLiteral("--regid=65534"),
+                                  QStringLiteral("--clear-groups")}
+                      + command;
+        }
+        m_process.start(command.first(), command.mid(1));
+        m_process.waitForStarted(kProgramPatienceMs);
+        // setpriv runs sleep in its own place a moment after it has started.
+        const QDeadlineTimer patience(kProgramPatienceMs);
+        while (running() && program() != u"sleep" && !patience.hasExpired())
+            QTest::qWait(10);
+    }
+    ~Sleeper()
+    {
+        m_process.kill();
+        m_process.waitForFinished(kProgramPatienceMs);
+    }
+    Sleeper(const Sleeper &) = delete;
+    Sleeper &operator=(const Sleeper &) = delete;
+
+    qint64 pid() const { return m_process.processId(); }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    QString program() const
+    {
+        return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid()))).fileName();
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Who the process number in a planted lock file belongs to.
+enum class LockNumber {
+    Nobody,            // no process has it
+    ProgramOfOurs,     // a live program of this user that is no editor
+    OtherUsersProgram, // a live program of another user
+    ThisProcess,       // this very process, which does not hold the lock
+};
+
+// A lock file as the test plants it: {pid}, {host} and {self} stand for `pid`, this computer's
+// name and the name of this program.
+QByteArray plantedLock(QByteArray text, qint64 pid)
+{
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    text.replace("{pid}", QByteArray::number(pid));
+    text.replace("{host}", QSysInfo::machineHostName().toUtf8());
+    text.replace("{self}", self.toUtf8());
+    return text;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(LockNumber)
 
 class StartUpTest : public QObject
 {
@@ -176,6 +403,16 @@ private slots:
     void instanceLockInProcess();
     void secondEditorEndsSilently();
     void lockOfAKilledEditorDoesNotBlock();
+    void lockOfNoRunningEditorIsTakenOver_data();
+    void lockOfNoRunningEditorIsTakenOver();
+    void brokenLockDoesNotKeepTheEditorOut_data();
+    void brokenLockDoesNotKeepTheEditorOut();
+    void lockThatCannotBeMadeDoesNotKeepTheEditorOut_data();
+    void lockThatCannotBeMadeDoesNotKeepTheEditorOut();
+    void lockThatCannotBeWrittenDoesNotKeepTheEditorOut();
+    void lockWithoutARuntimeFolder_data();
+    void lockWithoutARuntimeFolder();
+    void secondEditorEndsWithoutARuntimeFolder();
 };
 
 void StartUpTest::firstLook()
@@ -548,6 +785,282 @@ void StartUpTest::lockOfAKilledEditorDoesNotBlock()
                              kProgramPatienceMs);
     QTest::qWait(200);
     QCOMPARE(next.process().state(), QProcess::Running);
+}
+
+void StartUpTest::lockOfNoRunningEditorIsTakenOver_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<LockNumber>("number");
+
+    QTest::newRow("empty") << QByteArray() << LockNumber::Nobody;
+    QTest::newRow("garbled") << QByteArray("\x89PNG\r\n\x1a\n\xff\xfe rubbish\n")
+                             << LockNumber::Nobody;
+    QTest::newRow("no process number") << QByteArray("\n{self}\n{host}\n") << LockNumber::Nobody;
+    QTest::newRow("process number 0") << QByteArray("0\n{self}\n{host}\n") << LockNumber::Nobody;
+    // Qt never finds another computer's lock stale, whatever its number.
+    QTest::newRow("another computer")
+        << QByteArray("{pid}\n{self}\nschool-pc-17\n") << LockNumber::Nobody;
+    QTest::newRow("another computer, a live number")
+        << QByteArray("{pid}\n{self}\nschool-pc-17\n") << LockNumber::ProgramOfOurs;
+    QTest::newRow("crashed editor") << QByteArray("{pid}\n{self}\n{host}\n") << LockNumber::Nobody;
+    // After a crash the number went to another program: by the name the lock records, and by
+    // one that happens to be the name of that other program.
+    QTest::newRow("number reused, editor's name")
+        << QByteArray("{pid}\n{self}\n{host}\n") << LockNumber::ProgramOfOurs;
+    QTest::newRow("number reused, that program's name")
+        << QByteArray("{pid}\nsleep\n{host}\n") << LockNumber::ProgramOfOurs;
+    QTest::newRow("number reused by another user")
+        << QByteArray("{pid}\nsleep\n{host}\n") << LockNumber::OtherUsersProgram;
+    QTest::newRow("number reused by this editor")
+        << QByteArray("{pid}\n{self}\n{host}\n") << LockNumber::ThisProcess;
+}
+
+// Whatever a lock file says, unless a running editor of ours holds it, the editor takes it.
+void StartUpTest::lockOfNoRunningEditorIsTakenOver()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(LockNumber, number);
+
+    if (number == LockNumber::OtherUsersProgram && !runAsRoot())
+        QSKIP("only root can start a program as another user");
+    PrivateRuntime runtime;
+    QVERIFY(runtime.isValid());
+    std::unique_ptr<Sleeper> other;
+    qint64 pid = 999999999; // pid_max is far below this, so no process can have it
+    if (number == LockNumber::ProgramOfOurs || number == LockNumber::OtherUsersProgram) {
+        other = std::make_unique<Sleeper>(number == LockNumber::OtherUsersProgram);
+        QVERIFY(other->running());
+        QCOMPARE(other->program(), QStringLiteral("sleep"));
+        pid = other->pid();
+    } else if (number == LockNumber::ThisProcess) {
+        pid = QCoreApplication::applicationPid();
+    }
+    writeFile(runtime.lockPath(), plantedLock(contents, pid));
+
+    {
+        InstanceLock lock;
+        QCOMPARE(lock.path(), runtime.lockPath());
+        QVERIFY(lock.tryAcquire());
+        QCOMPARE(lockOwner(runtime.lockPath()), QCoreApplication::applicationPid());
+        // Now it is a lock like any other: a second editor is refused.
+        InstanceLock second;
+        QVERIFY(!second.tryAcquire());
+    }
+    QVERIFY(!QFile::exists(runtime.lockPath()));
+    if (other)
+        QVERIFY(other->running());
+}
+
+void StartUpTest::brokenLockDoesNotKeepTheEditorOut_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("garbled") << QByteArray("\x00\x01\x02 not a lock", 14);
+    QTest::newRow("another computer") << QByteArray("1\nlumora\nschool-pc-17\n");
+}
+
+// The real editor, as a pupil starts it: it comes up, and it holds the lock from then on.
+void StartUpTest::brokenLockDoesNotKeepTheEditorOut()
+{
+    QFETCH(QByteArray, contents);
+
+    PrivateRuntime runtime;
+    QVERIFY(runtime.isValid());
+    writeFile(runtime.lockPath(), contents);
+    sim::PtyLight light;
+    std::string error;
+    QVERIFY2(light.plugIn(&error), error.c_str());
+
+    EditorProcess editor(runtime.path(), QString::fromStdString(light.portPath()));
+    QVERIFY(editor.start());
+    QVERIFY2(editor.reachesTheLight(light), editor.process().readAllStandardError().constData());
+    QTRY_COMPARE_WITH_TIMEOUT(lockOwner(runtime.lockPath()),
+                              editor.process().processId(),
+                              kProgramPatienceMs);
+    QCOMPARE(editor.process().state(), QProcess::Running);
+}
+
+void StartUpTest::lockThatCannotBeMadeDoesNotKeepTheEditorOut_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("folder closed to writing") << QStringLiteral("closed");
+    QTest::newRow("read-only mount") << QStringLiteral("read-only");
+    QTest::newRow("a folder by the lock's name") << QStringLiteral("folder");
+}
+
+// A lock that cannot be made never stops the editor, and the pupil hears nothing of it.
+void StartUpTest::lockThatCannotBeMadeDoesNotKeepTheEditorOut()
+{
+    QFETCH(QString, how);
+
+    PrivateRuntime runtime;
+    QVERIFY(runtime.isValid());
+    sim::PtyLight light;
+    std::string error;
+    QVERIFY2(light.plugIn(&error), error.c_str());
+    EditorProcess editor(runtime.path(), QString::fromStdString(light.portPath()));
+    const QByteArray folder = QFile::encodeName(runtime.path());
+    const auto reopen = qScopeGuard([&] { ::chmod(folder.constData(), 0700); });
+
+    if (how == u"closed") {
+        QVERIFY(::chmod(folder.constData(), 0500) == 0);
+        // Root writes past permission bits unless it gives up the right to.
+        if (runAsRoot()) {
+            editor.runThrough({QStringLiteral("setpriv"),
+                               QStringLiteral("--bounding-set=-dac_override,-dac_read_search")});
+        }
+    } else if (how == u"read-only") {
+        // A read-only mount seen by the editor alone, in a mount namespace of its own.
+        const QStringList wrapper{QStringLiteral("unshare"),
+                                  QStringLiteral("--mount"),
+                                  QStringLiteral("--propagation"),
+                                  QStringLiteral("private"),
+                                  QStringLiteral("sh"),
+                                  QStringLiteral("-c"),
+                                  QStringLiteral("mount --bind -o ro \"$0\" \"$0\" && exec \"$@\""),
+                                  runtime.path()};
+        QProcess trial;
+        trial.start(wrapper.first(), wrapper.mid(1) + QStringList{QStringLiteral("true")});
+        if (!trial.waitForFinished(kProgramPatienceMs) || trial.exitStatus() != QProcess::NormalExit
+            || trial.exitCode() != 0) {
+            QSKIP("no read-only mount can be made here (needs root and mount namespaces)");
+        }
+        editor.runThrough(wrapper);
+    } else {
+        QVERIFY(QDir().mkdir(runtime.lockPath()));
+    }
+
+    QVERIFY(editor.start());
+    QVERIFY2(editor.reachesTheLight(light), editor.process().readAllStandardError().constData());
+    QCOMPARE(editor.process().state(), QProcess::Running);
+    QVERIFY(!QFileInfo(runtime.lockPath()).isFile());
+    editor.process().kill();
+    QVERIFY(editor.process().waitForFinished(kProgramPatienceMs));
+    QCOMPARE(ownErrorOutput(editor.process()), QByteArray());
+}
+
+// A disk with no room: Qt makes the lock file but cannot write it. (The real editor could not
+// show it either: it cannot lock a serial port without writing.)
+void StartUpTest::lockThatCannotBeWrittenDoesNotKeepTheEditorOut()
+{
+    PrivateRuntime runtime;
+    QVERIFY(runtime.isValid());
+    {
+        InstanceLock lock;
+        FileSizeLimit full(0);
+        QVERIFY(lock.tryAcquire());
+        QVERIFY(!QFile::exists(runtime.lockPath()));
+    }
+    // With room again, the lock is there as ever.
+    InstanceLock lock;
+    QVERIFY(lock.tryAcquire());
+    QCOMPARE(lockOwner(runtime.lockPath()), QCoreApplication::applicationPid());
+}
+
+void StartUpTest::lockWithoutARuntimeFolder_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("locked");
+
+    QTest::newRow("data location free") << QStringLiteral("free") << true;
+    QTest::newRow("folder there, open to others") << QStringLiteral("open") << false;
+    QTest::newRow("folder there, a link to elsewhere") << QStringLiteral("link") << false;
+    QTest::newRow("data location under a file") << QStringLiteral("file") << false;
+}
+
+// Without a runtime folder the lock goes to a folder of our own under the data location, made
+// closed to others. When even that cannot be had the editor runs without a lock, and it never
+// writes where others can reach.
+void StartUpTest::lockWithoutARuntimeFolder()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, locked);
+
+    UnusableRuntime unusable;
+    QVERIFY(unusable.isValid());
+    ScopedEnvironment environment;
+    environment.set("XDG_RUNTIME_DIR", unusable.session());
+    for (const auto &[name, value] : unusable.variables())
+        environment.set(name, value);
+    QVERIFY(privateRuntimeFolder().isEmpty());
+
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+                           + QStringLiteral("/runtime");
+    QVERIFY(folder.startsWith(unusable.data() + u'/'));
+    const QByteArray native = QFile::encodeName(folder);
+    const QString elsewhere = unusable.data() + QStringLiteral("/elsewhere");
+    if (how == u"open") {
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(native.constData(), 0777), 0);
+    } else if (how == u"link") {
+        QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+        QVERIFY(QDir().mkdir(elsewhere));
+        QCOMPARE(::chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
+        QCOMPARE(::symlink(QFile::encodeName(elsewhere).constData(), native.constData()), 0);
+    } else if (how == u"file") {
+        const QString file = unusable.data() + QStringLiteral("/a-file");
+        writeFile(file, "not a folder");
+        environment.set("XDG_DATA_HOME", file + QStringLiteral("/data"));
+    }
+
+    {
+        InstanceLock first;
+        InstanceLock second;
+        QVERIFY(first.tryAcquire());
+        QCOMPARE(second.tryAcquire(), !locked);
+        if (locked) {
+            QCOMPARE(first.path(), folder + QStringLiteral("/Oruvo.lock"));
+            QCOMPARE(lockOwner(first.path()), QCoreApplication::applicationPid());
+            struct stat info
+            {};
+            QCOMPARE(::lstat(native.constData(), &info), 0);
+            QVERIFY(S_ISDIR(info.st_mode));
+            QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        } else {
+            QCOMPARE(first.path(), QString());
+        }
+    }
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/Oruvo.lock")));
+    QVERIFY(unusable.openFoldersUntouched());
+    if (how == u"link")
+        QVERIFY(QDir(elsewhere).isEmpty());
+}
+
+// The real editor: without a runtime folder a second one still ends at once and says nothing.
+void StartUpTest::secondEditorEndsWithoutARuntimeFolder()
+{
+    UnusableRuntime unusable;
+    QVERIFY(unusable.isValid());
+    sim::PtyLight light;
+    std::string error;
+    QVERIFY2(light.plugIn(&error), error.c_str());
+    const QString port = QString::fromStdString(light.portPath());
+    const QString lockPath = unusable.data() + QStringLiteral("/Lumora/runtime/Oruvo.lock");
+
+    EditorProcess first(unusable.session(), port);
+    EditorProcess second(unusable.session(), port);
+    for (EditorProcess *editor : {&first, &second}) {
+        // No session folder at all, as where nobody logs in through the session manager.
+        editor->environment().remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        for (const auto &[name, value] : unusable.variables())
+            editor->environment().insert(QString::fromLatin1(name), value);
+    }
+    QVERIFY(first.start());
+    QVERIFY2(first.reachesTheLight(light), first.process().readAllStandardError().constData());
+    QTRY_COMPARE_WITH_TIMEOUT(lockOwner(lockPath), first.process().processId(), kProgramPatienceMs);
+
+    QVERIFY(second.start());
+    QVERIFY(second.process().waitForFinished(kProgramPatienceMs));
+    QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process().exitCode(), 0);
+    QCOMPARE(second.process().readAllStandardOutput(), QByteArray());
+    QCOMPARE(ownErrorOutput(second.process()), QByteArray());
+
+    QCOMPARE(first.process().state(), QProcess::Running);
+    QCOMPARE(lockOwner(lockPath), first.process().processId());
+    QVERIFY(unusable.openFoldersUntouched());
 }
 
 QTEST_MAIN(StartUpTest)
