@@ -6,7 +6,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
+#include <QPainter>
+
+#include <algorithm>
 
 namespace lumora {
 
@@ -17,9 +22,15 @@ constexpr QRect kExitGeometry(99, 50, 100, 29);
 constexpr QRect kPercentGeometry(196, 101, 29, 24);
 constexpr QRect kStatusGeometry(75, 104, 120, 22);
 constexpr QRect kProgressGeometry(74, 127, 152, 21);
-constexpr QRect kDetailGeometry(20, 152, 258, 58);
+// Where a failed transfer gives its reason: a box under the picture, in a band the window grows
+// by, so that it covers neither the picture nor a control. Margins and padding in pixels.
+constexpr int kReasonMarginPx = 10;
+constexpr int kReasonGapPx = 6;
+constexpr int kReasonPaddingPx = 7;
 const QColor kButtonBack(236, 235, 231);
 const QColor kBarFill(51, 153, 255);
+// The colour at the foot of the picture's ground, carried on into the band below it.
+const QColor kGround(0x8f, 0xb6, 0xea);
 const QString kJapaneseFace = QStringLiteral("ＭＳ Ｐゴシック");
 
 QFont japaneseFont(double points)
@@ -70,13 +81,18 @@ frmSendtoSCM::frmSendtoSCM(QWidget *owner)
     m_progress->setFillColor(kBarFill);
     m_progress->setGeometry(kProgressGeometry);
 
-    // Why a transfer failed, in words a pupil can act on; empty while all goes well.
-    m_lblDetail = new QLabel(this);
+    // Why a transfer failed, in words a pupil can act on; hidden while all goes well.
+    m_reasonBox = new QFrame(this);
+    m_reasonBox->setObjectName(QStringLiteral("reasonBox"));
+    m_reasonBox->setStyleSheet(QStringLiteral("#reasonBox { background: white;"
+                                              " border: 1px solid #2b4578; border-radius: 4px; }"));
+    m_reasonBox->hide();
+    m_lblDetail = new QLabel(m_reasonBox);
     m_lblDetail->setObjectName(QStringLiteral("lblDetail"));
     m_lblDetail->setFont(japaneseFont(9));
+    m_lblDetail->setTextFormat(Qt::PlainText);
     m_lblDetail->setWordWrap(true);
-    m_lblDetail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_lblDetail->setGeometry(kDetailGeometry);
+    m_lblDetail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     m_timer.setObjectName(QStringLiteral("TimerStatus"));
     connect(&m_timer, &QTimer::timeout, this, &frmSendtoSCM::tick);
@@ -106,10 +122,13 @@ void frmSendtoSCM::restartBar()
 
 void frmSendtoSCM::tick()
 {
-    if (m_progress->value() < m_progress->max())
+    // The bar keeps its last step for the light's acknowledgement: a full bar would tell the
+    // pupil the program arrived before anyone knows.
+    const int last = m_outcome == Outcome::Acknowledged ? m_progress->max() : m_progress->max() - 1;
+    if (m_progress->value() < last)
         m_progress->setValue(m_progress->value() + 1);
     m_lblPercent->setText(QStringLiteral("%1%").arg(m_progress->value()));
-    if (m_progress->value() == m_progress->max())
+    if (m_progress->value() >= last)
         m_timer.stop();
     showOutcomeIfDue();
 }
@@ -117,6 +136,9 @@ void frmSendtoSCM::tick()
 void frmSendtoSCM::setAcknowledged()
 {
     m_outcome = Outcome::Acknowledged;
+    // A bar that waits at its last step takes it now.
+    if (m_progress->value() == m_progress->max() - 1)
+        tick();
     showOutcomeIfDue();
 }
 
@@ -124,9 +146,48 @@ void frmSendtoSCM::setFailed(const QString &reason)
 {
     m_outcome = Outcome::Failed;
     m_timer.stop();
+    // The bar stays where it stopped; a percentage beside it would read as progress made.
+    m_lblPercent->clear();
+    m_lblPercent->hide();
     m_lblStatus->setText(QStringLiteral("転送できませんでした"));
-    m_lblDetail->setText(reason);
+    m_lblStatus->setGeometry(kStatusGeometry.x(),
+                             kStatusGeometry.y(),
+                             kProgressGeometry.right() + 1 - kStatusGeometry.x(),
+                             kStatusGeometry.height());
+    showReason(reason);
     m_btnExit->setEnabled(true);
+}
+
+void frmSendtoSCM::showReason(const QString &reason)
+{
+    // The box takes the full width under the picture and as many lines as the words need, as
+    // the label will lay them out.
+    const int boxWidth = kClientSize.width() - 2 * kReasonMarginPx;
+    const int textWidth = boxWidth - 2 * kReasonPaddingPx;
+    const QFontMetrics metrics(m_lblDetail->font());
+    const QRect bounds = metrics.boundingRect(QRect(0, 0, textWidth, QWIDGETSIZE_MAX),
+                                              int(m_lblDetail->alignment()) | Qt::TextWordWrap,
+                                              reason);
+    const int textHeight = std::max(bounds.height(), metrics.height());
+    m_lblDetail->setText(reason);
+    m_lblDetail->setGeometry(kReasonPaddingPx, kReasonPaddingPx, textWidth, textHeight);
+    m_reasonBox->setGeometry(kReasonMarginPx,
+                             kClientSize.height() + kReasonGapPx,
+                             boxWidth,
+                             textHeight + 2 * kReasonPaddingPx);
+    m_reasonBox->show();
+    setFixedSize(kClientSize.width(), m_reasonBox->geometry().bottom() + 1 + kReasonMarginPx);
+}
+
+void frmSendtoSCM::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    // The band the window grows by for the reason: the picture's ground carried on.
+    if (height() > kClientSize.height()) {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, kClientSize.height(), width(), height() - kClientSize.height()),
+                         kGround);
+    }
 }
 
 void frmSendtoSCM::showOutcomeIfDue()

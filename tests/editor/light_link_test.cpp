@@ -1,5 +1,6 @@
 #include "editor/light_link.h"
 
+#include "device/device_messages.h"
 #include "device/device_protocol.h"
 #include "device/virtual_port_registry.h"
 #include "editor/main_window.h"
@@ -12,6 +13,7 @@
 #include "widgets/styled_button.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -226,6 +228,8 @@ private slots:
         QString status;
         QString detail;
         int beeps = 0;
+        int barValue = -1;
+        bool percentShown = true;
         ModalWatcher watcher([&](QWidget *modal) {
             auto *progress = qobject_cast<frmSendtoSCM *>(modal);
             QVERIFY(progress);
@@ -233,6 +237,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(progress->btnExit()->isEnabled(), 10000);
             status = progress->lblStatus()->text();
             detail = progress->lblDetail()->text();
+            barValue = progress->progress1()->value();
+            percentShown = progress->lblpercent()->isVisible();
             progress->close();
         });
         m_link->transferProgram();
@@ -240,6 +246,9 @@ private slots:
         QVERIFY(detail.contains(silent ? QStringLiteral("応答しません")
                                        : QStringLiteral("受け付けませんでした")));
         QCOMPARE(beeps, 0);
+        // The silent light takes longer than the bar needs to run: it still stops short.
+        QVERIFY2(barValue >= 0 && barValue < 100, qPrintable(QString::number(barValue)));
+        QVERIFY(!percentShown);
     }
 
     void unopenablePortIsExplained()
@@ -372,6 +381,96 @@ private slots:
         QVERIFY(window.TimerStatus()->isActive());
     }
 
+    void failedTransferShowsWhereTheBarStoppedAndWhy_data()
+    {
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QString>("reason");
+
+        const auto message = [](CommandOutcome outcome, const std::string &reply = {}) {
+            CommandResult result;
+            result.outcome = outcome;
+            result.reply = reply;
+            return commandFailureMessage(FrameKind::Program, result);
+        };
+        QTest::newRow("silent at once") << 0 << message(CommandOutcome::NoReply);
+        QTest::newRow("refused part way") << 37 << message(CommandOutcome::Refused);
+        // The bar has run as far as it may before the light answers.
+        QTest::newRow("unplugged late") << 150 << message(CommandOutcome::DeviceLost);
+        QTest::newRow("odd long reply")
+            << 150
+            << message(CommandOutcome::Unexpected, "05 66 FF 9A 06 00 13 7F 41 42 43 44 45 46");
+        QTest::newRow("one word") << 64 << QStringLiteral("エラー");
+    }
+
+    // On the real widgets: the bar stays where it stopped, no percentage is shown, and the reason
+    // as the label draws it fits a box that lies in the window clear of the picture and of every
+    // control.
+    void failedTransferShowsWhereTheBarStoppedAndWhy()
+    {
+        QFETCH(int, ticks);
+        QFETCH(QString, reason);
+
+        frmSendtoSCM window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.TimerStatus()->stop(); // the test ticks by hand
+        for (int tick = 0; tick < ticks; ++tick)
+            window.tick();
+        const int stoppedAt = window.progress1()->value();
+        QCOMPARE(stoppedAt, std::min(ticks, 99));
+        window.setFailed(reason);
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&window, &activate);
+        QVERIFY(!window.TimerStatus()->isActive());
+        QCOMPARE(window.progress1()->value(), stoppedAt);
+        QVERIFY(window.progress1()->isVisible());
+        QCOMPARE(window.lblStatus()->text(), QStringLiteral("転送できませんでした"));
+        QVERIFY(window.btnExit()->isEnabled());
+
+        QRect picture;
+        for (const QLabel *label : window.findChildren<QLabel *>()) {
+            if (label->isVisible())
+                QVERIFY2(!label->text().contains(u'%'), qPrintable(label->text()));
+            if (!label->pixmap().isNull())
+                picture = label->geometry();
+        }
+        QCOMPARE(picture, QRect(0, 0, 298, 215));
+
+        // The status is whole, and the controls keep clear of each other.
+        const QLabel *status = window.lblStatus();
+        QVERIFY(QFontMetrics(status->font()).horizontalAdvance(status->text())
+                <= status->contentsRect().width());
+        const QList<QRect> controls = {window.btnExit()->geometry(),
+                                       window.progress1()->geometry(),
+                                       status->geometry()};
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            for (qsizetype j = i + 1; j < controls.size(); ++j)
+                QVERIFY(!controls[i].intersects(controls[j]));
+        }
+
+        const QLabel *detail = window.lblDetail();
+        QVERIFY(detail->isVisible());
+        QCOMPARE(detail->text(), reason);
+        const QRect drawn = QFontMetrics(detail->font())
+                                .boundingRect(QRect(0, 0, detail->width(), 10000),
+                                              int(detail->alignment()) | Qt::TextWordWrap,
+                                              reason);
+        QVERIFY2(drawn.width() <= detail->width() && drawn.height() <= detail->height(),
+                 qPrintable(QStringLiteral("%1x%2 drawn in %3x%4")
+                                .arg(drawn.width())
+                                .arg(drawn.height())
+                                .arg(detail->width())
+                                .arg(detail->height())));
+        const QWidget *box = detail->parentWidget();
+        QVERIFY2(box != &window, "the reason sits in a box of its own");
+        QVERIFY(box->isVisible());
+        QVERIFY(box->rect().contains(detail->geometry()));
+        QVERIFY(window.rect().contains(box->geometry()));
+        QVERIFY(!box->geometry().intersects(picture));
+        for (const QRect &control : controls)
+            QVERIFY(!box->geometry().intersects(control));
+    }
+
     void progressWindowWaitsForTheLight()
     {
         frmSendtoSCM window;
@@ -380,9 +479,14 @@ private slots:
             window.tick();
         QCOMPARE(window.lblStatus()->text(), QStringLiteral("転送中..."));
         QVERIFY(!window.btnExit()->isEnabled());
+        // The last step waits for the light.
+        QCOMPARE(window.progress1()->value(), 99);
+        QCOMPARE(window.lblpercent()->text(), QStringLiteral("99%"));
         window.setAcknowledged();
         QCOMPARE(window.lblStatus()->text(), QStringLiteral("転送完了"));
         QVERIFY(window.btnExit()->isEnabled());
+        QCOMPARE(window.progress1()->value(), 100);
+        QCOMPARE(window.lblpercent()->text(), QStringLiteral("100%"));
     }
 
 private:
