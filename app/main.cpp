@@ -7,6 +7,7 @@
 #include "sim/light_window.h"
 #include "sim/virtual_light.h"
 #include "widgets/fonts.h"
+#include "widgets/japanese_ui.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     QApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
     lumora::registerFontSubstitutions();
+    lumora::installJapaneseUserInterface();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Lumora light program editor"));
