@@ -3,7 +3,7 @@
 #include "device/device_commands.h"
 #include "device/device_messages.h"
 #include "device/port_discovery.h"
-#include "device/program_file_reader.h"
+#include "device/file_access.h"
 #include "device/virtual_port_registry.h"
 #include "model/program_file.h"
 #include "model/transfer_frame.h"

@@ -19,6 +19,8 @@ QString commandName(FrameKind kind)
     return QStringLiteral("問い合わせ");
 }
 
+// Only for causes without a sentence of our own: the system's words are English, and the
+// sentence says all a pupil needs.
 QString withSystemText(const QString &message, const QString &systemText)
 {
     return systemText.isEmpty() ? message : message + QStringLiteral("\n（%1）").arg(systemText);
@@ -37,16 +39,13 @@ QString openFailureMessage(const OpenFailure &failure)
     const QString port = failure.devicePath;
     switch (failure.reason) {
     case OpenFailure::Reason::NotFound:
-        return withSystemText(QStringLiteral("ライトのUSBアダプター（%1）が見つかりません。"
-                                             "ケーブルがつながっているか確かめてください。")
-                                  .arg(port),
-                              failure.systemText);
+        return QStringLiteral("ライトのUSBアダプター（%1）が見つかりません。"
+                              "ケーブルがつながっているか確かめてください。")
+            .arg(port);
     case OpenFailure::Reason::Busy:
-        return withSystemText(QStringLiteral(
-                                  "%1 はほかのプログラムが使っています。"
-                                  "そのプログラムを閉じてから、もう一度ためしてください。")
-                                  .arg(port),
-                              failure.systemText);
+        return QStringLiteral("%1 はほかのプログラムが使っています。"
+                              "そのプログラムを閉じてから、もう一度ためしてください。")
+            .arg(port);
     case OpenFailure::Reason::AccessDenied: {
         // On Linux the device belongs to a group (usually dialout) whose members may use it.
         const QString group = QFileInfo(port).group();
@@ -57,16 +56,14 @@ QString openFailureMessage(const OpenFailure &failure)
                                       "ログインし直します）。")
                            .arg(group);
         }
-        return withSystemText(message, failure.systemText);
+        return message;
     }
     case OpenFailure::Reason::SettingsRefused:
         return failure.message;
     case OpenFailure::Reason::Unplugged:
-        return withSystemText(QStringLiteral("ライトのUSBアダプター（%1）が、開いている途中で"
-                                             "外れました。つなぎ直してから、もう一度ためして"
-                                             "ください。")
-                                  .arg(port),
-                              failure.systemText);
+        return QStringLiteral("ライトのUSBアダプター（%1）が、開いている途中で外れました。"
+                              "つなぎ直してから、もう一度ためしてください。")
+            .arg(port);
     case OpenFailure::Reason::Other:
     case OpenFailure::Reason::None:
         break;

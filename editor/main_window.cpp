@@ -1,6 +1,6 @@
 #include "editor/main_window.h"
 
-#include "device/program_file_reader.h"
+#include "device/file_access.h"
 #include "editor/repeat_count_dialog.h"
 #include "model/program_file.h"
 #include "report/report_window.h"
@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QScrollBar>
 
 #include <cmath>
@@ -924,6 +923,7 @@ bool frmMain::openFile(const QString &path)
     m_program = *restored;
     m_program.changed = false;
     refreshFromModel();
+    m_dialogs->rememberFile(path);
     return true;
 }
 
@@ -938,22 +938,20 @@ bool frmMain::saveFileAs()
 bool frmMain::saveTo(const QString &path)
 {
     const FileImage image = buildFileImage(m_program);
-    QSaveFile file(path);
-    const auto size = static_cast<qint64>(image.size());
-    // Qt takes a short write (a full disk) for a finished one and would commit a cut-off
-    // file; the explicit flush and size check make sure all 76 bytes are on disk first.
-    const bool saved = file.open(QIODevice::WriteOnly)
-                       && file.write(reinterpret_cast<const char *>(image.data()), size) == size
-                       && file.flush() && file.size() == size && file.commit();
-    if (!saved) {
-        const QString reason = file.error() != QFileDevice::NoError
-                                   ? file.errorString()
-                                   : QStringLiteral("ファイルを最後まで書けませんでした");
-        file.cancelWriting();
-        m_dialogs->showFileError(this, QStringLiteral("Save Error : ") + reason);
+    // Written whole beside the old file and renamed over it only once it is on the disk, so
+    // a full disk or a pulled-out USB stick never damages what the pupil saved before.
+    FileFailure failure;
+    if (!replaceFileAtomically(QFile::encodeName(path),
+                               QByteArray(reinterpret_cast<const char *>(image.data()),
+                                          static_cast<qsizetype>(image.size())),
+                               &failure)) {
+        m_dialogs->showFileError(this,
+                                 QStringLiteral("Save Error : ")
+                                     + QString::fromStdString(fileFailureMessage(failure, true)));
         return false;
     }
     m_program.changed = false;
+    m_dialogs->rememberFile(path);
     return true;
 }
 

@@ -1,6 +1,9 @@
 #include "editor/user_dialogs.h"
 
+#include "widgets/recent_folder.h"
+
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace lumora {
@@ -15,33 +18,20 @@ class StandardDialogs : public UserDialogs
 public:
     QString chooseFileToOpen(QWidget *owner) override
     {
-        QFileDialog dialog(owner);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilters(kProgramFileFilters);
-        dialog.setDefaultSuffix(kProgramFileSuffix);
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        const auto dialog = createProgramFileDialog(owner, false);
+        return chosen(*dialog);
     }
 
     QString chooseFileToSave(QWidget *owner) override
     {
-        QFileDialog dialog(owner);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setNameFilters(kProgramFileFilters);
-        dialog.setDefaultSuffix(kProgramFileSuffix);
-        // Qt asks before replacing an existing file unless told not to.
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        const auto dialog = createProgramFileDialog(owner, true, m_currentFile);
+        return chosen(*dialog);
     }
 
     Answer askToSave(QWidget *owner) override
     {
-        const auto button = QMessageBox::question(owner,
-                                                  QStringLiteral("Oruvo"),
-                                                  QStringLiteral("プログラムを保存しますか?"),
-                                                  QMessageBox::Yes | QMessageBox::No
-                                                      | QMessageBox::Cancel,
-                                                  QMessageBox::Yes);
+        const auto question = createSaveQuestion(owner);
+        const int button = question->exec();
         if (button == QMessageBox::Yes)
             return Answer::Yes;
         if (button == QMessageBox::No)
@@ -53,6 +43,26 @@ public:
     {
         QMessageBox::warning(owner, QStringLiteral("Error:"), text);
     }
+
+    void rememberFile(const QString &path) override
+    {
+        m_currentFile = path;
+        rememberLastUsedFolder(QFileInfo(path).absolutePath());
+    }
+
+private:
+    static QString chosen(QFileDialog &dialog)
+    {
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        const QString path = dialog.selectedFiles().value(0);
+        // The folder counts as used even when the file then cannot be read or written.
+        if (!path.isEmpty())
+            rememberLastUsedFolder(QFileInfo(path).absolutePath());
+        return path;
+    }
+
+    QString m_currentFile;
 };
 
 } // namespace
@@ -60,6 +70,36 @@ public:
 std::unique_ptr<UserDialogs> createStandardDialogs()
 {
     return std::make_unique<StandardDialogs>();
+}
+
+std::unique_ptr<QFileDialog> createProgramFileDialog(QWidget *owner,
+                                                     bool saving,
+                                                     const QString &currentFile)
+{
+    auto dialog = std::make_unique<QFileDialog>(owner);
+    // The desktop's own dialog speaks the desktop's language; Qt's speaks ours.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setNameFilters(kProgramFileFilters);
+    dialog->setDefaultSuffix(kProgramFileSuffix);
+    dialog->setDirectory(lastUsedFolder());
+    // Qt asks before replacing an existing file unless told not to.
+    if (saving && !currentFile.isEmpty())
+        dialog->selectFile(QFileInfo(currentFile).fileName());
+    return dialog;
+}
+
+std::unique_ptr<QMessageBox> createSaveQuestion(QWidget *owner)
+{
+    auto question = std::make_unique<QMessageBox>(QMessageBox::Question,
+                                                  QStringLiteral("Oruvo"),
+                                                  QStringLiteral("プログラムを保存しますか?"),
+                                                  QMessageBox::Yes | QMessageBox::No
+                                                      | QMessageBox::Cancel,
+                                                  owner);
+    question->setDefaultButton(QMessageBox::Yes);
+    return question;
 }
 
 } // namespace lumora

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 namespace lumora {
@@ -25,9 +27,21 @@ public:
     virtual Answer askToSave(QWidget *owner) = 0;
     // A file could not be opened or saved; `text` starts "Open Error : " or "Save Error : ".
     virtual void showFileError(QWidget *owner, const QString &text) = 0;
+    // The file the window now shows was opened from or saved to `path`: the next dialogs start
+    // in its folder, and Save As proposes its name.
+    virtual void rememberFile(const QString &path) { (void) path; }
 };
 
-// Qt's file dialogs and message boxes.
+// Qt's file dialogs and message boxes: Qt's own dialogs rather than the desktop's, so that
+// they speak Japanese whatever language the desktop speaks.
 std::unique_ptr<UserDialogs> createStandardDialogs();
+
+// The file dialog Open (`saving` false) or Save As shows: in the folder last used, for
+// program files, proposing `currentFile`'s name when saving.
+std::unique_ptr<QFileDialog> createProgramFileDialog(QWidget *owner,
+                                                     bool saving,
+                                                     const QString &currentFile = QString());
+// "プログラムを保存しますか?" with Yes, No and Cancel.
+std::unique_ptr<QMessageBox> createSaveQuestion(QWidget *owner);
 
 } // namespace lumora

@@ -1,23 +1,17 @@
 #include "report/worksheet_print.h"
 
+#include "device/file_access.h"
 #include "report/page_output/print_preview.h"
+#include "widgets/recent_folder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <optional>
-
-#if defined(Q_OS_UNIX)
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace lumora {
 
@@ -71,11 +65,6 @@ QString fromStd(const std::string &text)
     return QString::fromStdString(text);
 }
 
-QString systemText(int errorNumber)
-{
-    return QString::fromLocal8Bit(std::strerror(errorNumber));
-}
-
 // A PDF the writer finished: the header first, the trailer last, and the cross-reference
 // table where the trailer says it is. Qt's PDF writer reports no write errors, so a file cut
 // short by a full disk is recognised by what it lacks.
@@ -95,92 +84,20 @@ bool isCompletePdf(const QByteArray &bytes)
     return ok && offset > 0 && offset < startxref && bytes.mid(offset, 4) == "xref";
 }
 
-#if defined(Q_OS_UNIX)
-// The process's file creation mask, read without changing it (umask() would, for a moment,
-// for every thread).
-mode_t currentUmask()
+// "Print to File (PDF)" proposes a file in the folder the pupil last used, named after the
+// pupil, rather than a fixed name in the home folder that each worksheet would overwrite. Only
+// the proposal: a printer chosen before stays chosen.
+void proposePdfFile(QPrinter &printer, const WorksheetFields &fields)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return static_cast<mode_t>(mask & 0777);
-            }
-        }
+    const QPrinter::OutputFormat format = printer.outputFormat();
+    const QString printerName = printer.printerName();
+    printer.setOutputFileName(lastUsedFolder() + u'/' + worksheetPdfName(fields));
+    if (format == QPrinter::NativeFormat) {
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        if (!printerName.isEmpty())
+            printer.setPrinterName(printerName);
     }
-    return 022;
 }
-
-// Puts `content` in place of `nativePath` in one step: written whole into a new file beside
-// it, flushed to the disk, then renamed over it. Any failure leaves the old file as it was.
-bool replaceFile(const QByteArray &nativePath, const QByteArray &content, QString *error)
-{
-    const auto fail = [&](int errorNumber) {
-        if (error)
-            *error = QStringLiteral("%1 に書けませんでした：%2")
-                         .arg(QFile::decodeName(nativePath), systemText(errorNumber));
-        return false;
-    };
-    if (nativePath.isEmpty() || nativePath.contains('\0'))
-        return fail(ENOENT);
-
-    const qsizetype slash = nativePath.lastIndexOf('/');
-    const QByteArray folder = slash < 0    ? QByteArray(".")
-                              : slash == 0 ? QByteArray("/")
-                                           : nativePath.left(slash);
-    QByteArray scratchName = folder + "/.lumora-XXXXXX";
-    const int fd = ::mkostemp(scratchName.data(), O_CLOEXEC);
-    if (fd < 0)
-        return fail(errno);
-
-    int failure = 0;
-    qsizetype written = 0;
-    while (written < content.size() && failure == 0) {
-        const ssize_t count = ::write(fd,
-                                      content.constData() + written,
-                                      static_cast<std::size_t>(content.size() - written));
-        if (count > 0)
-            written += static_cast<qsizetype>(count);
-        else if (count < 0 && errno != EINTR)
-            failure = errno;
-        else if (count == 0)
-            failure = ENOSPC;
-    }
-    // An existing file keeps its permissions; a new one gets what the user's mask allows.
-    struct stat existing
-    {};
-    const mode_t mode = ::stat(nativePath.constData(), &existing) == 0 ? (existing.st_mode & 07777)
-                                                                       : (0666 & ~currentUmask());
-    if (failure == 0 && ::fchmod(fd, mode) != 0)
-        failure = errno;
-    if (failure == 0 && ::fsync(fd) != 0)
-        failure = errno;
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (failure == 0 && ::rename(scratchName.constData(), nativePath.constData()) != 0)
-        failure = errno;
-    if (failure != 0) {
-        ::unlink(scratchName.constData());
-        return fail(failure);
-    }
-    return true;
-}
-#else
-bool replaceFile(const QByteArray &nativePath, const QByteArray &content, QString *error)
-{
-    QSaveFile file(QFile::decodeName(nativePath));
-    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush()
-        && file.size() == content.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    file.cancelWriting();
-    return false;
-}
-#endif
 
 // The worksheet's PDF as it is being made: in a private temporary folder, moved to where
 // the pupil wants it only once it is known to be whole.
@@ -205,7 +122,14 @@ public:
                              .arg(QFile::decodeName(nativePath));
             return false;
         }
-        return replaceFile(nativePath, bytes, error);
+        FileFailure failure;
+        if (replaceFileAtomically(nativePath, bytes, &failure))
+            return true;
+        if (error)
+            *error = QStringLiteral("%1 に書けませんでした：%2")
+                         .arg(QFile::decodeName(nativePath),
+                              QString::fromStdString(fileFailureMessage(failure, true)));
+        return false;
     }
 
 private:
@@ -290,12 +214,20 @@ PrintResult printWorksheet(PrintPreview &page,
                            const ReportTexts &texts)
 {
     page.Clear();
+    proposePdfFile(*page.printer(), fields);
     if (!page.DialogPrint(2))
         return {PrintResult::Outcome::Cancelled, {}};
 
     // "Print to file" goes through a private scratch file first, so that a full disk or a
     // folder we may not write to never leaves a broken PDF where the pupil expects a good one.
     QPrinter &printer = *page.printer();
+    // A printer was chosen: the proposed file name must not send the job into a file.
+    if (printer.outputFormat() == QPrinter::NativeFormat && !printer.outputFileName().isEmpty()) {
+        const QString printerName = printer.printerName();
+        printer.setOutputFileName(QString());
+        if (!printerName.isEmpty())
+            printer.setPrinterName(printerName);
+    }
     const QString target = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
                                                                          : QString();
     std::optional<ScratchPdf> scratch;
@@ -321,7 +253,34 @@ PrintResult printWorksheet(PrintPreview &page,
     QString error;
     if (!scratch->moveTo(QFile::encodeName(target), &error))
         return {PrintResult::Outcome::Failed, error};
+    rememberLastUsedFolder(QFileInfo(target).absolutePath());
     return {PrintResult::Outcome::Printed, {}};
+}
+
+QString worksheetPdfName(const WorksheetFields &fields)
+{
+    QString details;
+    const std::array<std::pair<QString, QString>, 3> numbered = {{
+        {fields.year.trimmed(), QStringLiteral("年")},
+        {fields.schoolClass.trimmed(), QStringLiteral("組")},
+        {fields.number.trimmed(), QStringLiteral("番")},
+    }};
+    for (const auto &[value, unit] : numbered) {
+        if (!value.isEmpty())
+            details += value + unit;
+    }
+    QString name = fields.name.trimmed();
+    // A name is the pupil's to write; it must not make a path or a hidden file of the name.
+    for (QChar &c : name) {
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+            c = u'_';
+    }
+    QString file = QStringLiteral("レポート");
+    for (const QString &part : {details, name}) {
+        if (!part.isEmpty())
+            file += u'_' + part;
+    }
+    return file + QStringLiteral(".pdf");
 }
 
 bool printWorksheetToPdf(const QByteArray &nativePath,

@@ -26,6 +26,10 @@ extern const QString kWorksheetFace;
 // step lines, the sensor settings and the impressions, each at its place on A4 in centimetres.
 void writeWorksheet(PrintPreview &page, const WorksheetFields &fields, const ReportTexts &texts);
 
+// The file name "Print to File (PDF)" proposes: "レポート_<year>年<class>組<number>番_<name>.pdf",
+// leaving out what the pupil left empty ("レポート.pdf" when all of it is).
+QString worksheetPdfName(const WorksheetFields &fields);
+
 // How the print command ended.
 struct PrintResult
 {

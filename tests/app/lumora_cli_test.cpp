@@ -169,8 +169,8 @@ TEST_F(LumoraCliTest, UnreadableFilesGiveOpenErrorAndNoOutput)
     QByteArray badSound(76, '\0');
     badSound[74] = static_cast<char>(140);
     const std::vector<std::pair<QString, std::string>> cases = {
-        {m_dir.filePath("missing.dat"), "No such file or directory"},
-        {m_dir.path(), "Is a directory"},
+        {m_dir.filePath("missing.dat"), "ファイルが見つかりません"},
+        {m_dir.path(), "フォルダーです"},
         {writeFile("empty.dat", {}), "0 バイト"},
         {writeFile("short.dat", QByteArray(75, '\0')), "75 バイト"},
         {writeFile("sound.dat", badSound), "音センサーの感度"},

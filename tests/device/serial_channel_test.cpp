@@ -99,6 +99,23 @@ TEST(ReplyAssemblerTest, ExtendingKeepsWhatCameAndTakesNoMoreThanTheBuffer)
     EXPECT_TRUE(reply.isOver(start));
 }
 
+// A cause with a sentence of its own is told in Japanese only; the system's English words
+// are kept for causes without one.
+TEST(OpenFailureMessageTest, KnownCausesNeedNoSystemWords)
+{
+    using Reason = OpenFailure::Reason;
+    const QString english = QStringLiteral("Permission denied");
+    for (const Reason reason :
+         {Reason::NotFound, Reason::AccessDenied, Reason::Busy, Reason::Unplugged}) {
+        const QString message = openFailureMessage(
+            {reason, QStringLiteral("/dev/ttyUSB0"), english, {}});
+        EXPECT_FALSE(message.contains(english)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("/dev/ttyUSB0"))) << message.toStdString();
+    }
+    EXPECT_TRUE(openFailureMessage({Reason::Other, QStringLiteral("/dev/ttyUSB0"), english, {}})
+                    .contains(english));
+}
+
 TEST(ModeTextTest, ParsesTheLineSettings)
 {
     const auto light = parseModeText(QStringLiteral("9600,n,8,1"));

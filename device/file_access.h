@@ -15,13 +15,14 @@ namespace lumora {
 // and freeze the window while doing so).
 constexpr std::int64_t kProgramFileReadLimit = 4096;
 
-// Why a small file could not be read.
-struct FileReadFailure
+// Why a file could not be read or written.
+struct FileFailure
 {
     enum class Reason {
         System,     // the system refused (no such file, no permission …); see errorNumber
         NotRegular, // a folder, a device, a pipe or a socket
         TooLong,    // longer than the limit
+        Incomplete, // the data to write was not whole (the writer gave up half way)
     };
     Reason reason = Reason::System;
     int errorNumber = 0; // errno for System, else 0
@@ -38,17 +39,33 @@ public:
     bool read(const QByteArray &nativePath, std::int64_t limit = kProgramFileReadLimit);
 
     const QByteArray &bytes() const { return m_bytes; }
-    const FileReadFailure &failure() const { return m_failure; }
+    const FileFailure &failure() const { return m_failure; }
 
 private:
-    bool fail(FileReadFailure::Reason reason, int errorNumber = 0, bool isFolder = false);
+    bool fail(FileFailure::Reason reason, int errorNumber = 0, bool isFolder = false);
 
     QByteArray m_bytes;
-    FileReadFailure m_failure;
+    FileFailure m_failure;
 };
 
-// The reason a file could not be read, in the user interface's language.
-std::string fileReadFailureMessage(const FileReadFailure &failure);
+// Puts `content` in place of the file `nativePath` in one step: written whole into a new file
+// beside it, flushed to the disk, then renamed over it, so that a failure at any point (a full
+// disk, a folder we may not write to) leaves an existing file exactly as it was. The new file
+// keeps the permissions of the one it replaces; a link is followed to the file it names. Only
+// a regular file is ever replaced: a device or a folder by that name is refused.
+bool replaceFileAtomically(const QByteArray &nativePath,
+                           const QByteArray &content,
+                           FileFailure *failure = nullptr);
+
+// What the system says of a file error, as a short sentence in the user interface's language
+// for the causes a pupil can meet (missing file or folder, no permission, full disk, read-only
+// disk, a folder, a file too large, a device busy or gone); the system's own words otherwise.
+// `writing` tells saving from opening where the same cause reads differently.
+std::string systemErrorText(int errorNumber, bool writing);
+
+// The reason a file could not be read (or, with `writing`, written), in the user interface's
+// language.
+std::string fileFailureMessage(const FileFailure &failure, bool writing = false);
 
 // What File Open does with a path: read it within the limit and decode it into a fresh
 // program. The error is the text after "Open Error : ".
