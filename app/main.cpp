@@ -1,6 +1,7 @@
 // lumora: the light program editor.
 
 #include "device/virtual_port_registry.h"
+#include "editor/instance_handover.h"
 #include "editor/light_link.h"
 #include "editor/main_window.h"
 #include "editor/start_up.h"
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -39,12 +41,29 @@ int main(int argc, char *argv[])
                        QStringLiteral(
                            "Plug in a virtual light and show it in a window of its own."));
     parser.addOption(simulateOption);
+    const QCommandLineOption
+        verboseOption(QStringLiteral("verbose"),
+                      QStringLiteral("When an editor is running already, print what it answered."));
+    parser.addOption(verboseOption);
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("A program file to open."),
+                                 QStringLiteral("[FILE]"));
     parser.process(application);
+    if (parser.positionalArguments().size() > 1) {
+        std::fputs("開くファイルは一つだけ指定してください。\n", stderr);
+        return 1;
+    }
+    const QString file = parser.positionalArguments().value(0);
 
-    // A second editor ends at once and says nothing; the first one goes on undisturbed.
+    // A second editor never runs beside the first: it hands its file to the running one, which
+    // comes to the front, and ends.
     lumora::InstanceLock lock;
-    if (!lock.tryAcquire())
-        return 0;
+    if (!lock.tryAcquire()) {
+        if (const auto exitCode = lumora::handOverToRunningEditor(lock,
+                                                                  file,
+                                                                  parser.isSet(verboseOption)))
+            return *exitCode;
+    }
 
     // The virtual light is plugged in before start-up looks for the adapter, so discovery, the
     // start-up check and the monitor find it as they would find a real one.
@@ -63,6 +82,11 @@ int main(int argc, char *argv[])
 
     const QString fixedPort = parser.value(portOption);
     lumora::frmMain window;
+    // Listening before the device check, so that a second editor started meanwhile finds us;
+    // what it asks waits in the socket until the window is up.
+    lumora::HandoverServer handover;
+    handover.listen(lock);
+    lumora::HandoverReceiver receiver(window, handover);
     lumora::checkLightAtStartUp(window, fixedPort);
     lumora::LightLink link(window, lumora::createSystemSerialDeviceMap());
     link.setFixedPort(fixedPort);
@@ -79,5 +103,9 @@ int main(int argc, char *argv[])
         lightWindow->move(editor.right() + 12, editor.top());
         lightWindow->show();
     }
+    // From the event loop, once the window is up: a box about a file that cannot be read sits
+    // over it.
+    QMetaObject::invokeMethod(
+        &window, [&window, file] { lumora::openFileAtStartUp(window, file); }, Qt::QueuedConnection);
     return application.exec();
 }

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -147,6 +148,11 @@ bool InstanceLock::tryAcquire()
     return true;
 }
 
+QString InstanceLock::folder() const
+{
+    return m_path.isEmpty() ? QString() : QFileInfo(m_path).path();
+}
+
 void InstanceLock::release()
 {
     if (!m_lock)
@@ -179,6 +185,13 @@ void checkLightAtStartUp(frmMain &window, const QString &portOverride)
     if (present)
         QApplication::beep();
     window.showDeviceConnected(present);
+}
+
+bool openFileAtStartUp(frmMain &window, const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    return window.openFile(path);
 }
 
 } // namespace lumora

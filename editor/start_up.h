@@ -29,6 +29,10 @@ public:
     void release();
     // Where the lock goes; empty when no folder of the user's own can be had.
     QString path() const { return m_path; }
+    // The folder the lock goes in, where the running editor also listens for a second one.
+    QString folder() const;
+    // Whether this editor holds the lock now (not merely runs without one).
+    bool isHeld() const { return m_lock != nullptr; }
 
 private:
     QString m_path;
@@ -39,5 +43,10 @@ private:
 // once, and gives the window the connected or the no-device look. Runs before the window is
 // first shown, so it may wait for the check.
 void checkLightAtStartUp(frmMain &window, const QString &portOverride);
+
+// The file named on the command line (`lumora FILE`), opened as File Open opens it once the
+// window is shown, so that a file that cannot be read is explained in a box over the window and
+// leaves the program empty. Nothing when `path` is empty.
+bool openFileAtStartUp(frmMain &window, const QString &path);
 
 } // namespace lumora

@@ -5,6 +5,7 @@
 #include "editor/main_window.h"
 #include "editor/start_up.h"
 #include "model/light_program.h"
+#include "model/program_file.h"
 #include "sim/pty_light.h"
 #include "widgets/artwork.h"
 #include "widgets/marker_panel.h"
@@ -33,6 +34,9 @@
 #include <memory>
 #include <vector>
 
+#include "private_runtime.h"
+#include "scripted_dialogs.h"
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,8 +45,6 @@ using namespace lumora;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString kLockName = QStringLiteral("Oruvo.lock");
 
 // The editor program may take a while to come up under the sanitizers; this only bounds a wait
 // for something that must happen, it measures nothing.
@@ -56,37 +58,7 @@ bool samePicture(const QPixmap &shown, const QPixmap &expected)
            == expected.toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-// A runtime folder of the test's own, closed to others as the editor wants it, set as
-// XDG_RUNTIME_DIR for as long as it lives.
-class PrivateRuntime
-{
-public:
-    PrivateRuntime()
-        : m_saved(qgetenv("XDG_RUNTIME_DIR"))
-        , m_hadOne(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
-    {
-        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
-    }
-    ~PrivateRuntime()
-    {
-        if (m_hadOne)
-            qputenv("XDG_RUNTIME_DIR", m_saved);
-        else
-            qunsetenv("XDG_RUNTIME_DIR");
-    }
-    PrivateRuntime(const PrivateRuntime &) = delete;
-    PrivateRuntime &operator=(const PrivateRuntime &) = delete;
-
-    bool isValid() const { return m_dir.isValid(); }
-    QString path() const { return m_dir.path(); }
-    QString lockPath() const { return m_dir.filePath(kLockName); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_saved;
-    bool m_hadOne;
-};
+using test::PrivateRuntime;
 
 // A serial device that does not exist, with a name of this process's own: Qt locks a port by
 // its name before it opens it.
@@ -145,6 +117,10 @@ public:
 
     QProcess &process() { return m_process; }
     QProcessEnvironment &environment() { return m_environment; }
+    void addArguments(const QStringList &arguments)
+    {
+        m_process.setArguments(m_process.arguments() + arguments);
+    }
 
     // Starts the editor through `wrapper`, a program that ends by running (exec) the command
     // line given after its own arguments, so that the process stays the editor's.
@@ -238,6 +214,33 @@ QByteArray ownErrorOutput(QProcess &process)
             own += line + '\n';
     }
     return own;
+}
+
+// A program file a pupil could have saved.
+QByteArray savedProgram()
+{
+    LightProgram program;
+    (void) program.setColour(0, LedColour::Purple);
+    (void) program.setColour(1, LedColour::Yellow);
+    (void) program.setTime(1, 6);
+    const FileImage image = buildFileImage(program);
+    return QByteArray(reinterpret_cast<const char *>(image.data()),
+                      static_cast<qsizetype>(image.size()));
+}
+
+// Starts the editor and waits until it holds the lock and listens for a second one.
+bool startRunningEditor(EditorProcess &editor, const PrivateRuntime &runtime)
+{
+    if (!editor.start())
+        return false;
+    const QDeadlineTimer patience(kProgramPatienceMs);
+    while ((lockOwner(runtime.lockPath()) != editor.process().processId()
+            || !QFileInfo(runtime.socketPath()).exists())
+           && editor.process().state() == QProcess::Running && !patience.hasExpired()) {
+        QTest::qWait(20);
+    }
+    return lockOwner(runtime.lockPath()) == editor.process().processId()
+           && QFileInfo(runtime.socketPath()).exists();
 }
 
 // Sets environment variables for as long as it lives, then puts back what was there.
@@ -413,6 +416,13 @@ private slots:
     void lockWithoutARuntimeFolder_data();
     void lockWithoutARuntimeFolder();
     void secondEditorEndsWithoutARuntimeFolder();
+    void fileNamedAtStartUp_data();
+    void fileNamedAtStartUp();
+    void moreThanOneFileIsRefused();
+    void secondEditorHandsItsFileOver_data();
+    void secondEditorHandsItsFileOver();
+    void hungEditorStillKeepsTheSecondOut();
+    void socketOfAKilledEditorIsCleared();
 };
 
 void StartUpTest::firstLook()
@@ -1061,6 +1071,206 @@ void StartUpTest::secondEditorEndsWithoutARuntimeFolder()
     QCOMPARE(first.process().state(), QProcess::Running);
     QCOMPARE(lockOwner(lockPath), first.process().processId());
     QVERIFY(unusable.openFoldersUntouched());
+}
+
+void StartUpTest::fileNamedAtStartUp_data()
+{
+    QTest::addColumn<QString>("name"); // "" names no file
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("no file") << "" << false << "";
+    QTest::newRow("a program file") << "light.dat" << true << "";
+    QTest::newRow("a file that is not there") << "missing.dat" << false << "Open Error : ";
+    QTest::newRow("a folder") << "folder" << false << "Open Error : ";
+}
+
+// `lumora FILE`: opened as File Open opens it; a file that cannot be read leaves the program
+// empty and says why.
+void StartUpTest::fileNamedAtStartUp()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, opened);
+    QFETCH(QString, error);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("light.dat")), savedProgram());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    frmMain window;
+    auto owned = std::make_unique<test::ScriptedDialogs>();
+    test::ScriptedDialogs &dialogs = *owned;
+    window.setDialogs(std::move(owned));
+    window.show();
+
+    QCOMPARE(openFileAtStartUp(window, name.isEmpty() ? QString() : dir.filePath(name)), opened);
+
+    QCOMPARE(dialogs.questions, 0);
+    QVERIFY(!window.program().changed);
+    if (opened) {
+        LightProgram expected;
+        (void) expected.setColour(0, LedColour::Purple);
+        (void) expected.setColour(1, LedColour::Yellow);
+        (void) expected.setTime(1, 6);
+        QVERIFY(window.program().sameProgram(expected));
+    } else {
+        QVERIFY(window.program().sameProgram(LightProgram()));
+    }
+    if (error.isEmpty()) {
+        QCOMPARE(dialogs.errors, QStringList());
+    } else {
+        QCOMPARE(dialogs.errors.size(), 1);
+        QVERIFY2(dialogs.errors[0].startsWith(error), qPrintable(dialogs.errors[0]));
+        QVERIFY2(dialogs.errors[0].size() > error.size(), "the reason is given");
+    }
+}
+
+void StartUpTest::moreThanOneFileIsRefused()
+{
+    PrivateRuntime runtime;
+    QVERIFY(runtime.isValid());
+    EditorProcess editor(runtime.path());
+    editor.addArguments({QStringLiteral("a.dat"), QStringLiteral("b.dat")});
+    QVERIFY(editor.start());
+    QVERIFY(editor.process().waitForFinished(kProgramPatienceMs));
+    QCOMPARE(editor.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(editor.process().exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(ownErrorOutput(editor.process())),
+             QStringLiteral("開くファイルは一つだけ指定してください。\n"));
+    QVERIFY(!QFile::exists(runtime.lockPath()));
+}
+
+void StartUpTest::secondEditorHandsItsFileOver_data()
+{
+    QTest::addColumn<QString>("argument"); // {dir} stands for the folder the file is in
+    QTest::addColumn<bool>("fromTheFilesFolder");
+    QTest::addColumn<QByteArray>("answers");
+
+    QTest::newRow("an absolute path")
+        << "{dir}/light.dat" << false << QByteArray("received\nopened\n");
+    // The running editor works in another folder: the name is made absolute before it goes.
+    QTest::newRow("a name in the second editor's folder")
+        << "light.dat" << true << QByteArray("received\nopened\n");
+    QTest::newRow("no file") << "" << false << QByteArray("received\nfront\n");
+    // The running editor shows its error box then; the second does not wait for the pupil.
+    QTest::newRow("a file that is not there")
+        << "{dir}/missing.dat" << false << QByteArray("received\n");
+}
+
+// The real editor twice: the second hands its file to the first, which answers how it went, and
+// ends; the first goes on with the lock.
+void StartUpTest::secondEditorHandsItsFileOver()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, fromTheFilesFolder);
+    QFETCH(QByteArray, answers);
+
+    PrivateRuntime runtime;
+    QVERIFY(runtime.isValid());
+    QTemporaryDir files;
+    QVERIFY(files.isValid());
+    writeFile(files.filePath(QStringLiteral("light.dat")), savedProgram());
+
+    EditorProcess first(runtime.path());
+    QVERIFY2(startRunningEditor(first, runtime), first.process().readAllStandardError().constData());
+
+    EditorProcess second(runtime.path());
+    second.addArguments({QStringLiteral("--verbose")});
+    if (!argument.isEmpty())
+        second.addArguments({argument.replace(QStringLiteral("{dir}"), files.path())});
+    if (fromTheFilesFolder)
+        second.process().setWorkingDirectory(files.path());
+    QVERIFY(second.start());
+    QVERIFY(second.process().waitForFinished(kProgramPatienceMs));
+    QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process().exitCode(), 0);
+    QCOMPARE(second.process().readAllStandardOutput(), answers);
+    QCOMPARE(ownErrorOutput(second.process()), QByteArray());
+
+    QCOMPARE(first.process().state(), QProcess::Running);
+    QCOMPARE(lockOwner(runtime.lockPath()), first.process().processId());
+}
+
+// A running editor that does not answer (stopped here) still keeps a second one out; the second
+// gives up after a while and says so. What it asked is carried out once the first goes on.
+void StartUpTest::hungEditorStillKeepsTheSecondOut()
+{
+    PrivateRuntime runtime;
+    QVERIFY(runtime.isValid());
+    QTemporaryDir files;
+    QVERIFY(files.isValid());
+    writeFile(files.filePath(QStringLiteral("light.dat")), savedProgram());
+
+    EditorProcess first(runtime.path());
+    QVERIFY2(startRunningEditor(first, runtime), first.process().readAllStandardError().constData());
+    const auto pid = static_cast<pid_t>(first.process().processId());
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+    const auto goOn = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+
+    EditorProcess second(runtime.path());
+    second.addArguments({QStringLiteral("--verbose"), files.filePath(QStringLiteral("light.dat"))});
+    QVERIFY(second.start());
+    QVERIFY(second.process().waitForFinished(kProgramPatienceMs));
+    QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process().exitCode(), 1);
+    QCOMPARE(second.process().readAllStandardOutput(), QByteArray());
+    QVERIFY(QString::fromUtf8(ownErrorOutput(second.process()))
+                .contains(QStringLiteral("返事がありませんでした")));
+    QCOMPARE(lockOwner(runtime.lockPath()), first.process().processId());
+
+    // Going on, the first finds the request of a second editor that has gone; answering it
+    // must not end the first.
+    QCOMPARE(::kill(pid, SIGCONT), 0);
+    EditorProcess third(runtime.path());
+    third.addArguments({QStringLiteral("--verbose")});
+    QVERIFY(third.start());
+    QVERIFY(third.process().waitForFinished(kProgramPatienceMs));
+    QCOMPARE(third.process().exitCode(), 0);
+    QCOMPARE(third.process().readAllStandardOutput(), QByteArray("received\nfront\n"));
+    QCOMPARE(first.process().state(), QProcess::Running);
+    QCOMPARE(lockOwner(runtime.lockPath()), first.process().processId());
+}
+
+// A killed editor leaves its socket behind; the next editor clears it and listens in its place.
+void StartUpTest::socketOfAKilledEditorIsCleared()
+{
+    PrivateRuntime runtime;
+    QVERIFY(runtime.isValid());
+    {
+        EditorProcess crashed(runtime.path());
+        QVERIFY2(startRunningEditor(crashed, runtime),
+                 crashed.process().readAllStandardError().constData());
+        crashed.process().kill();
+        QVERIFY(crashed.process().waitForFinished(kProgramPatienceMs));
+    }
+    const QByteArray socketPath = QFile::encodeName(runtime.socketPath());
+    struct stat left
+    {};
+    QCOMPARE(::lstat(socketPath.constData(), &left), 0);
+    QVERIFY(S_ISSOCK(left.st_mode));
+
+    EditorProcess next(runtime.path());
+    QVERIFY(next.start());
+    QTRY_COMPARE_WITH_TIMEOUT(lockOwner(runtime.lockPath()),
+                              next.process().processId(),
+                              kProgramPatienceMs);
+    // A socket of its own in place of the one left behind.
+    const auto socketReplaced = [&] {
+        struct stat now
+        {};
+        return ::lstat(socketPath.constData(), &now) == 0
+               && (now.st_ino != left.st_ino || now.st_ctim.tv_sec != left.st_ctim.tv_sec
+                   || now.st_ctim.tv_nsec != left.st_ctim.tv_nsec);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(socketReplaced(), kProgramPatienceMs);
+
+    EditorProcess second(runtime.path());
+    second.addArguments({QStringLiteral("--verbose")});
+    QVERIFY(second.start());
+    QVERIFY(second.process().waitForFinished(kProgramPatienceMs));
+    QCOMPARE(second.process().exitCode(), 0);
+    QCOMPARE(second.process().readAllStandardOutput(), QByteArray("received\nfront\n"));
+    QCOMPARE(next.process().state(), QProcess::Running);
 }
 
 QTEST_MAIN(StartUpTest)

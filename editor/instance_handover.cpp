@@ -1,0 +1,375 @@
+#include "editor/instance_handover.h"
+
+#include "editor/main_window.h"
+#include "editor/start_up.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace lumora {
+
+namespace handover {
+
+QByteArray frame(const QByteArray &payload)
+{
+    QByteArray framed(kLengthBytes, '\0');
+    qToBigEndian(static_cast<quint32>(payload.size()), framed.data());
+    return framed + payload;
+}
+
+FrameState takeFrame(QByteArray &buffer, QByteArray *payload)
+{
+    if (buffer.size() < kLengthBytes)
+        return FrameState::Incomplete;
+    const quint32 length = qFromBigEndian<quint32>(buffer.constData());
+    if (length == 0 || length > static_cast<quint32>(kMessageLimitBytes))
+        return FrameState::Refused;
+    if (buffer.size() < kLengthBytes + static_cast<qsizetype>(length))
+        return FrameState::Incomplete;
+    *payload = buffer.mid(kLengthBytes, length);
+    buffer.remove(0, kLengthBytes + length);
+    return FrameState::Complete;
+}
+
+QByteArray request(const QString &path)
+{
+    if (path.isEmpty())
+        return QByteArray(kFront);
+    return QByteArray(kOpen) + '\n' + path.toUtf8();
+}
+
+std::optional<QString> parseRequest(const QByteArray &payload)
+{
+    if (payload == kFront)
+        return QString();
+    const QByteArray prefix = QByteArray(kOpen) + '\n';
+    if (!payload.startsWith(prefix))
+        return std::nullopt;
+    const QByteArray bytes = payload.mid(prefix.size());
+    const QString path = QString::fromUtf8(bytes);
+    // Broken UTF-8 comes back altered; a NUL would cut the name short on its way to the system.
+    // A relative path would be taken from this editor's folder, not the one the pupil meant, and
+    // a name starting with ':' is one of Qt's built-in resources, never a file of the pupil's.
+    if (bytes.isEmpty() || path.toUtf8() != bytes || bytes.contains('\0')
+        || !QDir::isAbsolutePath(path) || path.startsWith(u':')) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+} // namespace handover
+
+namespace {
+
+const QString kSocketName = QStringLiteral("Oruvo.socket");
+
+// A second editor that finds nobody listening yet (the running one has just taken the lock)
+// tries again this long after.
+constexpr unsigned long kConnectRetryPauseMs = 50;
+// How long the second editor waits for the running one to acknowledge. The running editor
+// answers from its event loop; longer than this and it is hung, or still busy starting.
+constexpr std::chrono::milliseconds kAnswerPatience{3000};
+
+void sendWord(QLocalSocket *socket, const char *word)
+{
+    socket->write(handover::frame(QByteArray(word)));
+    socket->flush();
+}
+
+} // namespace
+
+QString handoverSocketPath(const QString &folder)
+{
+    return folder + u'/' + kSocketName;
+}
+
+HandoverServer::HandoverServer(QObject *parent)
+    : QObject(parent)
+    , m_server(new QLocalServer(this))
+{
+    // The folder is closed to others already; the socket is made so as well, in case it is ever
+    // moved or the folder opened.
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &HandoverServer::takeConnection);
+}
+
+HandoverServer::~HandoverServer()
+{
+    // Closes the socket and ends the connections while the records kept on them still exist.
+    delete m_server;
+}
+
+bool HandoverServer::listen(const InstanceLock &lock, QString *error)
+{
+    if (!lock.isHeld()) {
+        if (error)
+            *error = QStringLiteral("the instance lock is not held here");
+        return false;
+    }
+    const QString path = handoverSocketPath(lock.folder());
+    // Holding the lock, no other editor can be listening here: a socket left behind is an editor's
+    // that crashed, and would keep us from listening.
+    QLocalServer::removeServer(path);
+    if (!m_server->listen(path)) {
+        if (error)
+            *error = m_server->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool HandoverServer::isListening() const
+{
+    return m_server->isListening();
+}
+
+QString HandoverServer::socketPath() const
+{
+    return m_server->fullServerName();
+}
+
+void HandoverServer::takeConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        if (m_connections >= kConnectionLimit) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_connections;
+        m_reading.insert(socket);
+        // Qt would otherwise keep whatever a peer sends; nothing beyond one frame is wanted.
+        socket->setReadBufferSize(handover::kLengthBytes + handover::kMessageLimitBytes);
+        connect(socket, &QObject::destroyed, this, [this, socket] {
+            --m_connections;
+            m_reading.remove(socket);
+        });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
+        QTimer::singleShot(m_requestPatience, socket, [this, socket] {
+            if (m_reading.contains(socket))
+                socket->abort();
+        });
+        readRequest(socket);
+    }
+}
+
+void HandoverServer::readRequest(QLocalSocket *socket)
+{
+    if (!m_reading.contains(socket))
+        return;
+    // Peeked, not read: a frame that is still coming stays in the socket's bounded buffer.
+    QByteArray buffer = socket->peek(handover::kLengthBytes + handover::kMessageLimitBytes);
+    QByteArray payload;
+    switch (handover::takeFrame(buffer, &payload)) {
+    case handover::FrameState::Incomplete:
+        return;
+    case handover::FrameState::Refused:
+        refuse(socket);
+        return;
+    case handover::FrameState::Complete:
+        break;
+    }
+    const std::optional<QString> path = handover::parseRequest(payload);
+    if (!path) {
+        refuse(socket);
+        return;
+    }
+    // One request per connection; whatever follows it is not read.
+    m_reading.remove(socket);
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    const quint64 id = m_nextId++;
+    m_waiting.insert(id, socket);
+    sendWord(socket, handover::kReceived);
+    QMetaObject::invokeMethod(
+        this, [this, id, path = *path] { emit requested(id, path); }, Qt::QueuedConnection);
+}
+
+void HandoverServer::refuse(QLocalSocket *socket)
+{
+    m_reading.remove(socket);
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    sendWord(socket, handover::kRefused);
+    socket->disconnectFromServer();
+}
+
+void HandoverServer::answer(quint64 id, const char *outcome)
+{
+    const QPointer<QLocalSocket> socket = m_waiting.take(id);
+    if (!socket || socket->state() != QLocalSocket::ConnectedState)
+        return;
+    sendWord(socket, outcome);
+    socket->disconnectFromServer();
+}
+
+HandoverReceiver::HandoverReceiver(frmMain &window, HandoverServer &server, QObject *parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_server(server)
+{
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(kBusyRetry);
+    connect(&m_retry, &QTimer::timeout, this, &HandoverReceiver::serveWaitingFile);
+    connect(&server, &HandoverServer::requested, this, &HandoverReceiver::take);
+}
+
+void HandoverReceiver::take(quint64 id, const QString &path)
+{
+    bringToFront(m_window);
+    if (path.isEmpty()) {
+        m_server.answer(id, handover::kFront);
+        return;
+    }
+    // The pupil opened another file since: that one is what they want to see.
+    if (m_waiting)
+        m_server.answer(m_waiting->id, handover::kNotOpened);
+    m_waiting = Request{id, path};
+    serveWaitingFile();
+}
+
+bool HandoverReceiver::windowIsFree() const
+{
+    // A program replaced under an open dialog (Save As, the transfer, a repeat count) would be
+    // saved, sent or edited as the pupil never meant it.
+    return m_window.isVisible() && !m_serving && !QApplication::activeModalWidget()
+           && !QApplication::activePopupWidget();
+}
+
+void HandoverReceiver::serveWaitingFile()
+{
+    if (!m_waiting)
+        return;
+    if (!windowIsFree()) {
+        m_retry.start();
+        return;
+    }
+    const Request request = *std::exchange(m_waiting, std::nullopt);
+    m_serving = true;
+    const bool opened = openHandedOverFile(m_window, request.path);
+    m_serving = false;
+    m_server.answer(request.id, opened ? handover::kOpened : handover::kNotOpened);
+    // Another file may have come while the pupil was being asked.
+    serveWaitingFile();
+}
+
+void bringToFront(QWidget &window)
+{
+    // Not shown yet: it is coming up and will be in front by itself.
+    if (!window.isVisible())
+        return;
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.raise();
+    window.activateWindow();
+    if (QWidget *dialog = QApplication::activeModalWidget()) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
+}
+
+bool openHandedOverFile(frmMain &window, const QString &path)
+{
+    if (window.program().changed) {
+        switch (window.dialogs().askToSave(&window)) {
+        case UserDialogs::Answer::Cancel:
+            return false;
+        case UserDialogs::Answer::No:
+            // Still counted as unsaved until the file is read: a file that cannot be read leaves
+            // the pupil's work on screen, and closing will ask about it again.
+            break;
+        case UserDialogs::Answer::Yes:
+            if (!window.saveFileAs())
+                return false;
+            break;
+        }
+    }
+    return window.openFile(path);
+}
+
+HandoverAnswers handOver(InstanceLock &lock,
+                         const QString &path,
+                         std::chrono::milliseconds patience,
+                         bool untilOutcome)
+{
+    HandoverAnswers answers;
+    if (lock.folder().isEmpty())
+        return answers;
+    const QString socketPath = handoverSocketPath(lock.folder());
+    QDeadlineTimer deadline(patience);
+    QLocalSocket socket;
+    for (;;) {
+        socket.connectToServer(socketPath);
+        if (socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
+            break;
+        socket.abort();
+        // The running editor may have ended since it kept us out; then this one is the editor.
+        if (lock.tryAcquire()) {
+            answers.lockTaken = true;
+            return answers;
+        }
+        if (deadline.hasExpired())
+            return answers;
+        QThread::msleep(kConnectRetryPauseMs);
+    }
+
+    socket.write(handover::frame(handover::request(path)));
+    QByteArray buffer;
+    for (;;) {
+        // An answer is small: what is beyond one frame's room waits in the socket.
+        buffer += socket.read(std::max<qint64>(0,
+                                               handover::kLengthBytes + handover::kMessageLimitBytes
+                                                   - buffer.size()));
+        QByteArray payload;
+        const handover::FrameState state = handover::takeFrame(buffer, &payload);
+        if (state == handover::FrameState::Refused)
+            break;
+        if (state == handover::FrameState::Complete) {
+            answers.words << QString::fromUtf8(payload);
+            if (!untilOutcome || answers.words.size() > 1 || !answers.acknowledged())
+                break;
+            // How it ends may take the pupil a while; that much longer again, then no more.
+            deadline.setRemainingTime(patience);
+            continue;
+        }
+        if (deadline.hasExpired() || socket.state() != QLocalSocket::ConnectedState)
+            break;
+        if (socket.bytesToWrite() > 0)
+            socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
+        else
+            socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+    }
+    return answers;
+}
+
+std::optional<int> handOverToRunningEditor(InstanceLock &lock, const QString &file, bool verbose)
+{
+    // The running editor works in a folder of its own: a name as the pupil typed it here would
+    // be looked for there.
+    const QString path = file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();
+    const HandoverAnswers answers = handOver(lock, path, kAnswerPatience, verbose);
+    if (answers.lockTaken)
+        return std::nullopt;
+    if (verbose) {
+        for (const QString &word : answers.words)
+            std::fprintf(stdout, "%s\n", word.toUtf8().constData());
+        std::fflush(stdout);
+    }
+    if (answers.acknowledged())
+        return 0;
+    std::fprintf(stderr,
+                 "%s\n",
+                 QStringLiteral("起動しているエディタから返事がありませんでした。")
+                     .toUtf8()
+                     .constData());
+    return 1;
+}
+
+} // namespace lumora

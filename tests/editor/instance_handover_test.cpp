@@ -1,0 +1,806 @@
+// The hand-over from a second editor to the running one, in process: the frames, the server on
+// a real local socket, the second editor's end, and what the window does with a request.
+
+#include "editor/instance_handover.h"
+#include "editor/main_window.h"
+#include "editor/start_up.h"
+#include "model/light_program.h"
+#include "model/program_file.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QtEndian>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "private_runtime.h"
+#include "scripted_dialogs.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace lumora;
+using namespace std::chrono_literals;
+using test::PrivateRuntime;
+using test::ScriptedDialogs;
+
+namespace {
+
+// Bounds a wait for something that must happen; it measures nothing.
+constexpr int kPatienceMs = 30000;
+
+QByteArray lengthOf(quint32 length)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(length, bytes.data());
+    return bytes;
+}
+
+QByteArray imageBytes(const LightProgram &program)
+{
+    const FileImage image = buildFileImage(program);
+    return QByteArray(reinterpret_cast<const char *>(image.data()),
+                      static_cast<qsizetype>(image.size()));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The program on screen before a file is handed over, and the one in the file.
+LightProgram programOnScreen()
+{
+    LightProgram program;
+    (void) program.setColour(0, LedColour::Green);
+    (void) program.setColour(1, LedColour::Off);
+    return program;
+}
+
+LightProgram programInTheFile()
+{
+    LightProgram program;
+    (void) program.setColour(0, LedColour::Red);
+    (void) program.setTime(0, 4);
+    (void) program.setColour(3, LedColour::Blue);
+    program.setSoundShown(true);
+    (void) program.setSoundOn(true);
+    return program;
+}
+
+// A second editor of the test's own on the socket, read from the event loop.
+class Peer
+{
+public:
+    explicit Peer(const QString &path) { m_socket.connectToServer(path); }
+
+    bool isConnected() { return m_socket.waitForConnected(kPatienceMs); }
+    void send(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.flush();
+    }
+    void ask(const QString &path) { send(handover::frame(handover::request(path))); }
+
+    // Waits until `count` answers have come, or the server let go, or patience ran out.
+    QStringList answers(int count)
+    {
+        const QDeadlineTimer patience(kPatienceMs);
+        while (m_answers.size() < count && !patience.hasExpired()) {
+            m_buffer += m_socket.readAll();
+            QByteArray payload;
+            while (handover::takeFrame(m_buffer, &payload) == handover::FrameState::Complete)
+                m_answers << QString::fromUtf8(payload);
+            if (m_answers.size() >= count || m_socket.state() != QLocalSocket::ConnectedState)
+                break;
+            QTest::qWait(5);
+        }
+        return m_answers;
+    }
+    // Takes in what came so far, without waiting for more.
+    QStringList answersSoFar()
+    {
+        QTest::qWait(0);
+        return answers(0);
+    }
+    bool isLetGo()
+    {
+        const QDeadlineTimer patience(kPatienceMs);
+        while (m_socket.state() == QLocalSocket::ConnectedState && !patience.hasExpired())
+            QTest::qWait(5);
+        return m_socket.state() != QLocalSocket::ConnectedState;
+    }
+    QLocalSocket &socket() { return m_socket; }
+
+private:
+    QLocalSocket m_socket;
+    QByteArray m_buffer;
+    QStringList m_answers;
+};
+
+// The running editor's lock and socket, in a runtime folder of the test's own.
+struct RunningEditor
+{
+    PrivateRuntime runtime;
+    InstanceLock lock;
+    HandoverServer server;
+
+    bool start()
+    {
+        QString error;
+        if (!runtime.isValid() || !lock.tryAcquire() || !server.listen(lock, &error)) {
+            qWarning("cannot listen: %s", qPrintable(error));
+            return false;
+        }
+        return true;
+    }
+};
+
+// A socket file where the editor wants its own: bound once, then left without anybody
+// listening, as an editor that was killed leaves it.
+bool leaveDeadSocket(const QString &path)
+{
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (descriptor < 0)
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    std::strncpy(address.sun_path, native.constData(), sizeof address.sun_path - 1);
+    const bool bound = ::bind(descriptor,
+                              reinterpret_cast<const sockaddr *>(&address),
+                              sizeof address)
+                       == 0;
+    ::close(descriptor);
+    return bound;
+}
+
+// handOver() on a thread of its own, as the second editor's process runs it, while this thread
+// serves the event loop.
+HandoverAnswers handOverFromAnotherThread(InstanceLock &lock,
+                                          const QString &path,
+                                          std::chrono::milliseconds patience,
+                                          bool untilOutcome)
+{
+    HandoverAnswers answers;
+    std::unique_ptr<QThread> thread(
+        QThread::create([&] { answers = handOver(lock, path, patience, untilOutcome); }));
+    thread->start();
+    const QDeadlineTimer limit(kPatienceMs + patience.count() * 2);
+    while (!thread->isFinished() && !limit.hasExpired())
+        QTest::qWait(5);
+    thread->wait();
+    return answers;
+}
+
+} // namespace
+
+class InstanceHandoverTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void frames_data();
+    void frames();
+    void requests_data();
+    void requests();
+    void serverAnswersAndPassesTheRequestOn();
+    void socketIsClosedToOthers();
+    void serverRefuses_data();
+    void serverRefuses();
+    void silentPeerIsLetGo();
+    void tooManyPeersAtOnce();
+    void socketLeftBehindIsCleared_data();
+    void socketLeftBehindIsCleared();
+    void onlyTheLockHolderListens();
+    void secondEditorReadsTheAnswers_data();
+    void secondEditorReadsTheAnswers();
+    void secondEditorGivesUpOnAHungEditor();
+    void secondEditorWithNobodyListening_data();
+    void secondEditorWithNobodyListening();
+    void handedOverFileAsksAboutUnsavedWork_data();
+    void handedOverFileAsksAboutUnsavedWork();
+    void windowCarriesOutRequests_data();
+    void windowCarriesOutRequests();
+    void windowComesToTheFront();
+    void fileWaitsWhileADialogIsOpen();
+};
+
+void InstanceHandoverTest::frames_data()
+{
+    QTest::addColumn<QByteArray>("buffer");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("rest");
+
+    const int incomplete = int(handover::FrameState::Incomplete);
+    const int complete = int(handover::FrameState::Complete);
+    const int refused = int(handover::FrameState::Refused);
+    const QByteArray longest(handover::kMessageLimitBytes, 'x');
+
+    QTest::newRow("empty") << QByteArray() << incomplete << QByteArray() << QByteArray();
+    QTest::newRow("half a length")
+        << QByteArray("\0\0", 2) << incomplete << QByteArray() << QByteArray("\0\0", 2);
+    QTest::newRow("half a payload")
+        << lengthOf(5) + "fro" << incomplete << QByteArray() << lengthOf(5) + "fro";
+    QTest::newRow("one frame") << lengthOf(5) + "front" << complete << QByteArray("front")
+                               << QByteArray();
+    QTest::newRow("two frames") << lengthOf(5) + "front" + lengthOf(2) + "ab" << complete
+                                << QByteArray("front") << lengthOf(2) + "ab";
+    QTest::newRow("the longest") << lengthOf(quint32(longest.size())) + longest << complete
+                                 << longest << QByteArray();
+    QTest::newRow("one byte too long") << lengthOf(quint32(longest.size() + 1)) << refused
+                                       << QByteArray() << lengthOf(quint32(longest.size() + 1));
+    QTest::newRow("empty frame") << lengthOf(0) + "front" << refused << QByteArray()
+                                 << lengthOf(0) + "front";
+    // Read as a signed number this would be negative and slip past a size check.
+    QTest::newRow("length with the top bit set") << lengthOf(0xFFFFFFF0u) + "front" << refused
+                                                 << QByteArray() << lengthOf(0xFFFFFFF0u) + "front";
+}
+
+void InstanceHandoverTest::frames()
+{
+    QFETCH(QByteArray, buffer);
+    QFETCH(int, state);
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, rest);
+
+    QByteArray taken;
+    QCOMPARE(int(handover::takeFrame(buffer, &taken)), state);
+    QCOMPARE(taken, payload);
+    QCOMPARE(buffer, rest);
+    if (state == int(handover::FrameState::Complete))
+        QCOMPARE(handover::frame(payload), lengthOf(quint32(payload.size())) + payload);
+}
+
+void InstanceHandoverTest::requests_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("come to the front") << QByteArray("front") << true << QString();
+    QTest::newRow("open") << QByteArray("open\n/home/pupil/light.dat") << true
+                          << QStringLiteral("/home/pupil/light.dat");
+    QTest::newRow("open, Japanese name")
+        << QStringLiteral("open\n/home/生徒/ひかり プログラム.dat").toUtf8() << true
+        << QStringLiteral("/home/生徒/ひかり プログラム.dat");
+    // Only the first line break ends the verb; a file name may hold one.
+    QTest::newRow("open, line break in the name")
+        << QByteArray("open\n/tmp/a\nb.dat") << true << QStringLiteral("/tmp/a\nb.dat");
+
+    QTest::newRow("open without a path") << QByteArray("open\n") << false << QString();
+    QTest::newRow("open without a line break") << QByteArray("open") << false << QString();
+    QTest::newRow("relative path") << QByteArray("open\nlight.dat") << false << QString();
+    QTest::newRow("Qt resource name")
+        << QByteArray("open\n:/artwork/logo.svg") << false << QString();
+    QTest::newRow("NUL in the path")
+        << QByteArray("open\n/tmp/a\0/etc/passwd", 23) << false << QString();
+    QTest::newRow("broken UTF-8") << QByteArray("open\n/tmp/\xff\xfe.dat") << false << QString();
+    QTest::newRow("front with more") << QByteArray("front\n/tmp/a.dat") << false << QString();
+    QTest::newRow("upper case") << QByteArray("FRONT") << false << QString();
+    QTest::newRow("another verb") << QByteArray("save\n/tmp/a.dat") << false << QString();
+    QTest::newRow("quit") << QByteArray("quit") << false << QString();
+}
+
+void InstanceHandoverTest::requests()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, accepted);
+    QFETCH(QString, path);
+
+    const std::optional<QString> parsed = handover::parseRequest(payload);
+    QCOMPARE(parsed.has_value(), accepted);
+    if (accepted) {
+        QCOMPARE(*parsed, path);
+        QCOMPARE(handover::request(path), payload);
+    }
+}
+
+void InstanceHandoverTest::serverAnswersAndPassesTheRequestOn()
+{
+    RunningEditor editor;
+    QVERIFY(editor.start());
+    QCOMPARE(editor.server.socketPath(), editor.runtime.socketPath());
+    QSignalSpy requested(&editor.server, &HandoverServer::requested);
+
+    const QString path = QStringLiteral("/home/pupil/ひかり.dat");
+    Peer peer(editor.server.socketPath());
+    QVERIFY(peer.isConnected());
+    peer.ask(path);
+    QCOMPARE(peer.answers(1), QStringList{handover::kReceived});
+    QTRY_COMPARE_WITH_TIMEOUT(requested.size(), 1, kPatienceMs);
+    QCOMPARE(requested[0][1].toString(), path);
+    const quint64 id = requested[0][0].value<quint64>();
+
+    editor.server.answer(id, handover::kOpened);
+    QCOMPARE(peer.answers(2), (QStringList{handover::kReceived, handover::kOpened}));
+    QVERIFY(peer.isLetGo());
+    // Answering again, or after the peer has gone, is harmless.
+    editor.server.answer(id, handover::kOpened);
+
+    // Each connection is its own request.
+    Peer next(editor.server.socketPath());
+    QVERIFY(next.isConnected());
+    next.ask(QString());
+    QCOMPARE(next.answers(1), QStringList{handover::kReceived});
+    QTRY_COMPARE_WITH_TIMEOUT(requested.size(), 2, kPatienceMs);
+    QCOMPARE(requested[1][1].toString(), QString());
+    QVERIFY(requested[1][0].value<quint64>() != id);
+}
+
+// The socket and its folder are this user's alone.
+void InstanceHandoverTest::socketIsClosedToOthers()
+{
+    PrivateRuntime runtime;
+    QVERIFY(runtime.isValid());
+    InstanceLock lock;
+    QVERIFY(lock.tryAcquire());
+    auto server = std::make_unique<HandoverServer>();
+    QVERIFY(server->listen(lock));
+    // Beside the lock, not anywhere else.
+    QCOMPARE(server->socketPath(), runtime.socketPath());
+    QCOMPARE(QFileInfo(server->socketPath()).path(), QFileInfo(lock.path()).path());
+
+    struct stat folder
+    {};
+    QCOMPARE(::lstat(QFile::encodeName(runtime.path()).constData(), &folder), 0);
+    QVERIFY(S_ISDIR(folder.st_mode));
+    QCOMPARE(folder.st_uid, ::getuid());
+    QCOMPARE(folder.st_mode & 0777, mode_t(0700));
+
+    struct stat socket
+    {};
+    QCOMPARE(::lstat(QFile::encodeName(runtime.socketPath()).constData(), &socket), 0);
+    QVERIFY(S_ISSOCK(socket.st_mode));
+    QCOMPARE(socket.st_uid, ::getuid());
+    QCOMPARE(socket.st_mode & 077, mode_t(0));
+
+    // An editor that ends takes its socket away.
+    server.reset();
+    QVERIFY(!QFile::exists(runtime.socketPath()));
+}
+
+void InstanceHandoverTest::serverRefuses_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QByteArray tooLong(handover::kMessageLimitBytes + 1, '/');
+    QTest::newRow("one byte too long") << lengthOf(quint32(tooLong.size())) + tooLong;
+    QTest::newRow("a huge length") << lengthOf(0x7FFFFFFFu) + QByteArray(64 * 1024, 'x');
+    QTest::newRow("empty frame") << lengthOf(0);
+    QTest::newRow("not a request") << handover::frame("rm -rf /");
+    QTest::newRow("relative path") << handover::frame("open\nlight.dat");
+    QTest::newRow("NUL in the path") << handover::frame(QByteArray("open\n/tmp/a\0b", 13));
+}
+
+// Anything but a well-formed request is answered "refused" and goes no further.
+void InstanceHandoverTest::serverRefuses()
+{
+    QFETCH(QByteArray, bytes);
+
+    RunningEditor editor;
+    QVERIFY(editor.start());
+    QSignalSpy requested(&editor.server, &HandoverServer::requested);
+
+    Peer peer(editor.server.socketPath());
+    QVERIFY(peer.isConnected());
+    peer.send(bytes);
+    QCOMPARE(peer.answers(1), QStringList{handover::kRefused});
+    QVERIFY(peer.isLetGo());
+    QTest::qWait(50);
+    QCOMPARE(requested.size(), 0);
+
+    // The server goes on serving others.
+    Peer next(editor.server.socketPath());
+    QVERIFY(next.isConnected());
+    next.ask(QString());
+    QCOMPARE(next.answers(1), QStringList{handover::kReceived});
+}
+
+// A peer that connects and says nothing, or stops half way, does not keep a connection.
+void InstanceHandoverTest::silentPeerIsLetGo()
+{
+    RunningEditor editor;
+    editor.server.setRequestPatience(100ms);
+    QVERIFY(editor.start());
+
+    Peer silent(editor.server.socketPath());
+    QVERIFY(silent.isConnected());
+    Peer halfWay(editor.server.socketPath());
+    QVERIFY(halfWay.isConnected());
+    halfWay.send(handover::frame("front").left(6));
+
+    QVERIFY(silent.isLetGo());
+    QVERIFY(halfWay.isLetGo());
+    QCOMPARE(silent.answersSoFar(), QStringList());
+    QCOMPARE(halfWay.answersSoFar(), QStringList());
+}
+
+void InstanceHandoverTest::tooManyPeersAtOnce()
+{
+    RunningEditor editor;
+    editor.server.setRequestPatience(std::chrono::milliseconds(kPatienceMs));
+    QVERIFY(editor.start());
+
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < HandoverServer::kConnectionLimit; ++i) {
+        peers.push_back(std::make_unique<Peer>(editor.server.socketPath()));
+        QVERIFY(peers.back()->isConnected());
+    }
+    Peer oneMore(editor.server.socketPath());
+    (void) oneMore.isConnected();
+    QVERIFY(oneMore.isLetGo());
+    for (const auto &peer : peers)
+        QCOMPARE(peer->socket().state(), QLocalSocket::ConnectedState);
+
+    // Once one of them is gone there is room again.
+    peers.front().reset();
+    QTest::qWait(50);
+    Peer next(editor.server.socketPath());
+    QVERIFY(next.isConnected());
+    next.ask(QString());
+    QCOMPARE(next.answers(1), QStringList{handover::kReceived});
+}
+
+void InstanceHandoverTest::socketLeftBehindIsCleared_data()
+{
+    QTest::addColumn<QString>("what");
+
+    QTest::newRow("a dead editor's socket") << QStringLiteral("socket");
+    QTest::newRow("a plain file") << QStringLiteral("file");
+}
+
+// An editor that was killed leaves its socket behind; the next one clears it and listens.
+void InstanceHandoverTest::socketLeftBehindIsCleared()
+{
+    QFETCH(QString, what);
+
+    RunningEditor editor;
+    QVERIFY(editor.runtime.isValid());
+    if (what == u"socket")
+        QVERIFY(leaveDeadSocket(editor.runtime.socketPath()));
+    else
+        writeFile(editor.runtime.socketPath(), "left over");
+    QVERIFY(QFile::exists(editor.runtime.socketPath()));
+
+    QVERIFY(editor.start());
+    Peer peer(editor.server.socketPath());
+    QVERIFY(peer.isConnected());
+    peer.ask(QString());
+    QCOMPARE(peer.answers(1), QStringList{handover::kReceived});
+}
+
+// A second editor never takes the running one's socket away, whatever happens to its lock.
+void InstanceHandoverTest::onlyTheLockHolderListens()
+{
+    RunningEditor editor;
+    QVERIFY(editor.start());
+
+    InstanceLock second;
+    QVERIFY(!second.tryAcquire());
+    HandoverServer intruder;
+    QString error;
+    QVERIFY(!intruder.listen(second, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!intruder.isListening());
+
+    Peer peer(editor.server.socketPath());
+    QVERIFY(peer.isConnected());
+    peer.ask(QString());
+    QCOMPARE(peer.answers(1), QStringList{handover::kReceived});
+}
+
+void InstanceHandoverTest::secondEditorReadsTheAnswers_data()
+{
+    QTest::addColumn<bool>("untilOutcome");
+    QTest::addColumn<QStringList>("words");
+
+    QTest::newRow("until acknowledged") << false << QStringList{handover::kReceived};
+    QTest::newRow("until the outcome")
+        << true << QStringList{handover::kReceived, handover::kOpened};
+}
+
+void InstanceHandoverTest::secondEditorReadsTheAnswers()
+{
+    QFETCH(bool, untilOutcome);
+    QFETCH(QStringList, words);
+
+    RunningEditor editor;
+    QVERIFY(editor.start());
+    QStringList paths;
+    connect(&editor.server, &HandoverServer::requested, this, [&](quint64 id, const QString &path) {
+        paths << path;
+        editor.server.answer(id, handover::kOpened);
+    });
+
+    InstanceLock second;
+    QVERIFY(!second.tryAcquire());
+    const QString path = QStringLiteral("/home/pupil/light.dat");
+    const HandoverAnswers answers = handOverFromAnotherThread(second, path, 10s, untilOutcome);
+    QCOMPARE(answers.words, words);
+    QVERIFY(answers.acknowledged());
+    QVERIFY(!answers.lockTaken);
+    QTRY_COMPARE_WITH_TIMEOUT(paths, QStringList{path}, kPatienceMs);
+}
+
+// An editor that holds the lock but never answers (stopped, or stuck) keeps the second one out
+// all the same; the second gives up after its patience.
+void InstanceHandoverTest::secondEditorGivesUpOnAHungEditor()
+{
+    PrivateRuntime runtime;
+    QVERIFY(runtime.isValid());
+    InstanceLock first;
+    QVERIFY(first.tryAcquire());
+    QLocalServer deaf;
+    QVERIFY(deaf.listen(runtime.socketPath()));
+
+    InstanceLock second;
+    QVERIFY(!second.tryAcquire());
+    const HandoverAnswers answers = handOverFromAnotherThread(second, QString(), 300ms, true);
+    QCOMPARE(answers.words, QStringList());
+    QVERIFY(!answers.acknowledged());
+    QVERIFY(!answers.lockTaken);
+    QVERIFY(!second.isHeld());
+}
+
+void InstanceHandoverTest::secondEditorWithNobodyListening_data()
+{
+    QTest::addColumn<bool>("lockHeld");
+
+    QTest::newRow("the lock still held") << true;
+    QTest::newRow("the running editor has ended") << false;
+}
+
+// Nobody listens: the running editor is still coming up (it holds the lock), or it ended since
+// it kept the second one out (the lock is free), and then the second one is the editor.
+void InstanceHandoverTest::secondEditorWithNobodyListening()
+{
+    QFETCH(bool, lockHeld);
+
+    PrivateRuntime runtime;
+    QVERIFY(runtime.isValid());
+    auto first = std::make_unique<InstanceLock>();
+    QVERIFY(first->tryAcquire());
+    InstanceLock second;
+    QVERIFY(!second.tryAcquire());
+    if (!lockHeld)
+        first.reset();
+
+    const HandoverAnswers answers = handOverFromAnotherThread(second, QString(), 300ms, false);
+    QCOMPARE(answers.words, QStringList());
+    QCOMPARE(answers.lockTaken, !lockHeld);
+    QCOMPARE(second.isHeld(), !lockHeld);
+}
+
+void InstanceHandoverTest::handedOverFileAsksAboutUnsavedWork_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("savePath"); // "" cancels the dialog; "bad" cannot be written
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("stillChanged");
+    QTest::addColumn<QString>("error");
+
+    const int yes = int(UserDialogs::Answer::Yes);
+    const int no = int(UserDialogs::Answer::No);
+    const int cancel = int(UserDialogs::Answer::Cancel);
+    const QString none;
+    const QString openError = QStringLiteral("Open Error : ");
+    const QString saveError = QStringLiteral("Save Error : ");
+
+    QTest::newRow("unchanged") << false << cancel << "" << true << true << 0 << false << false
+                               << none;
+    QTest::newRow("unchanged, file unreadable")
+        << false << cancel << "" << false << false << 0 << false << false << openError;
+    QTest::newRow("changed, cancel")
+        << true << cancel << "" << true << false << 1 << false << true << none;
+    QTest::newRow("changed, no") << true << no << "" << true << true << 1 << false << false << none;
+    // The pupil's work stays on screen and still counts as unsaved: closing asks again.
+    QTest::newRow("changed, no, file unreadable")
+        << true << no << "" << false << false << 1 << false << true << openError;
+    QTest::newRow("changed, yes, saved")
+        << true << yes << "kept.dat" << true << true << 1 << true << false << none;
+    QTest::newRow("changed, yes, dialog cancelled")
+        << true << yes << "" << true << false << 1 << false << true << none;
+    QTest::newRow("changed, yes, save fails")
+        << true << yes << "bad" << true << false << 1 << false << true << saveError;
+    QTest::newRow("changed, yes, saved, file unreadable")
+        << true << yes << "kept.dat" << false << false << 1 << true << false << openError;
+}
+
+void InstanceHandoverTest::handedOverFileAsksAboutUnsavedWork()
+{
+    QFETCH(bool, changed);
+    QFETCH(int, answer);
+    QFETCH(QString, savePath);
+    QFETCH(bool, readable);
+    QFETCH(bool, opened);
+    QFETCH(int, questions);
+    QFETCH(bool, saved);
+    QFETCH(bool, stillChanged);
+    QFETCH(QString, error);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(readable ? QStringLiteral("handed.dat")
+                                               : QStringLiteral("missing.dat"));
+    if (readable)
+        writeFile(file, imageBytes(programInTheFile()));
+    const QString keptPath = dir.filePath(QStringLiteral("kept.dat"));
+
+    frmMain window;
+    auto owned = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs &dialogs = *owned;
+    window.setDialogs(std::move(owned));
+    dialogs.answer = static_cast<UserDialogs::Answer>(answer);
+    if (savePath == u"bad")
+        dialogs.savePath = dir.filePath(QStringLiteral("missing-folder/kept.dat"));
+    else if (!savePath.isEmpty())
+        dialogs.savePath = keptPath;
+    window.program() = programOnScreen();
+    window.program().changed = changed;
+    window.refreshFromModel();
+
+    QCOMPARE(openHandedOverFile(window, file), opened);
+
+    QCOMPARE(dialogs.questions, questions);
+    QVERIFY(window.program().sameProgram(opened ? programInTheFile() : programOnScreen()));
+    QCOMPARE(window.program().changed, stillChanged);
+    QCOMPARE(QFile::exists(keptPath), saved);
+    if (saved)
+        QCOMPARE(readAll(keptPath), imageBytes(programOnScreen()));
+    if (error.isEmpty()) {
+        QCOMPARE(dialogs.errors, QStringList());
+    } else {
+        QCOMPARE(dialogs.errors.size(), 1);
+        QVERIFY2(dialogs.errors[0].startsWith(error), qPrintable(dialogs.errors[0]));
+    }
+}
+
+void InstanceHandoverTest::windowCarriesOutRequests_data()
+{
+    QTest::addColumn<QString>("file"); // "" asks only to come to the front
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<bool>("showsTheFile");
+
+    QTest::newRow("come to the front") << "" << true << handover::kFront << false;
+    QTest::newRow("open") << "handed.dat" << false << handover::kOpened << true;
+    QTest::newRow("open over unsaved work, pupil cancels")
+        << "handed.dat" << true << handover::kNotOpened << false;
+    QTest::newRow("open a file that is not there")
+        << "missing.dat" << false << handover::kNotOpened << false;
+}
+
+// The whole way, over the socket: the answers say what the window did.
+void InstanceHandoverTest::windowCarriesOutRequests()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, changed);
+    QFETCH(QString, outcome);
+    QFETCH(bool, showsTheFile);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("handed.dat")), imageBytes(programInTheFile()));
+    RunningEditor editor;
+    QVERIFY(editor.start());
+    frmMain window;
+    auto owned = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs &dialogs = *owned;
+    window.setDialogs(std::move(owned));
+    dialogs.answer = UserDialogs::Answer::Cancel;
+    window.program() = programOnScreen();
+    window.program().changed = changed;
+    window.refreshFromModel();
+    window.show();
+    HandoverReceiver receiver(window, editor.server);
+
+    Peer peer(editor.server.socketPath());
+    QVERIFY(peer.isConnected());
+    peer.ask(file.isEmpty() ? QString() : dir.filePath(file));
+    QCOMPARE(peer.answers(2), (QStringList{handover::kReceived, outcome}));
+    QVERIFY(peer.isLetGo());
+    QVERIFY(window.program().sameProgram(showsTheFile ? programInTheFile() : programOnScreen()));
+    QCOMPARE(window.program().changed, changed && !showsTheFile);
+    QCOMPARE(dialogs.questions, changed && !file.isEmpty() ? 1 : 0);
+    QVERIFY(!receiver.hasWaitingFile());
+}
+
+void InstanceHandoverTest::windowComesToTheFront()
+{
+    RunningEditor editor;
+    QVERIFY(editor.start());
+    frmMain window;
+    window.setDialogs(std::make_unique<ScriptedDialogs>());
+    window.showMinimized();
+    QVERIFY(window.isMinimized());
+    HandoverReceiver receiver(window, editor.server);
+
+    Peer peer(editor.server.socketPath());
+    QVERIFY(peer.isConnected());
+    peer.ask(QString());
+    QCOMPARE(peer.answers(2), (QStringList{handover::kReceived, handover::kFront}));
+    QVERIFY(!window.isMinimized());
+    QVERIFY(window.isVisible());
+}
+
+// A dialog open in the running editor (Save As, the transfer, a question) keeps its program
+// from being replaced under it: the file waits, the newest one wins, and it is opened once the
+// dialog has closed. Coming to the front does not wait.
+void InstanceHandoverTest::fileWaitsWhileADialogIsOpen()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString older = dir.filePath(QStringLiteral("older.dat"));
+    const QString newer = dir.filePath(QStringLiteral("newer.dat"));
+    writeFile(older, imageBytes(programOnScreen()));
+    writeFile(newer, imageBytes(programInTheFile()));
+
+    RunningEditor editor;
+    QVERIFY(editor.start());
+    frmMain window;
+    window.setDialogs(std::make_unique<ScriptedDialogs>());
+    window.show();
+    HandoverReceiver receiver(window, editor.server);
+    auto *dialog = new QDialog(&window);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == dialog, kPatienceMs);
+
+    Peer first(editor.server.socketPath());
+    QVERIFY(first.isConnected());
+    first.ask(older);
+    QCOMPARE(first.answers(1), QStringList{handover::kReceived});
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.hasWaitingFile(), kPatienceMs);
+    // Several retries go by; the dialog is still open, so nothing is opened.
+    QTest::qWait(int(HandoverReceiver::kBusyRetry.count()) * 3);
+    QCOMPARE(first.answersSoFar(), QStringList{handover::kReceived});
+    QVERIFY(window.program().sameProgram(LightProgram()));
+
+    Peer front(editor.server.socketPath());
+    QVERIFY(front.isConnected());
+    front.ask(QString());
+    QCOMPARE(front.answers(2), (QStringList{handover::kReceived, handover::kFront}));
+
+    Peer second(editor.server.socketPath());
+    QVERIFY(second.isConnected());
+    second.ask(newer);
+    QCOMPARE(first.answers(2), (QStringList{handover::kReceived, handover::kNotOpened}));
+    QCOMPARE(second.answers(1), QStringList{handover::kReceived});
+    QVERIFY(window.program().sameProgram(LightProgram()));
+
+    dialog->close();
+    QCOMPARE(second.answers(2), (QStringList{handover::kReceived, handover::kOpened}));
+    QVERIFY(window.program().sameProgram(programInTheFile()));
+    QVERIFY(!receiver.hasWaitingFile());
+}
+
+QTEST_MAIN(InstanceHandoverTest)
+#include "instance_handover_test.moc"
