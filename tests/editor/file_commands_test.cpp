@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "file_size_limit.h"
+#include "scripted_dialogs.h"
 
 #include <sys/stat.h>
 
@@ -18,25 +19,7 @@ using namespace lumora;
 
 namespace {
 
-// Answers the file commands' questions as the test says, and remembers what was asked.
-class ScriptedDialogs : public UserDialogs
-{
-public:
-    QString openPath;
-    QString savePath;
-    Answer answer = Answer::Cancel;
-    int questions = 0;
-    QStringList errors;
-
-    QString chooseFileToOpen(QWidget *) override { return openPath; }
-    QString chooseFileToSave(QWidget *) override { return savePath; }
-    Answer askToSave(QWidget *) override
-    {
-        ++questions;
-        return answer;
-    }
-    void showFileError(QWidget *, const QString &text) override { errors << text; }
-};
+using test::ScriptedDialogs;
 
 QByteArray imageBytes(const LightProgram &program)
 {

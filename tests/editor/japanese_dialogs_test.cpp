@@ -11,6 +11,7 @@
 #include "widgets/recent_folder.h"
 
 #include "file_size_limit.h"
+#include "scripted_dialogs.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -61,17 +62,7 @@ QStringList wordsOf(const QWidget &dialog)
     return words;
 }
 
-class ScriptedDialogs : public UserDialogs
-{
-public:
-    QString savePath;
-    QStringList errors;
-
-    QString chooseFileToOpen(QWidget *) override { return {}; }
-    QString chooseFileToSave(QWidget *) override { return savePath; }
-    Answer askToSave(QWidget *) override { return Answer::Cancel; }
-    void showFileError(QWidget *, const QString &text) override { errors << text; }
-};
+using test::ScriptedDialogs;
 
 // Captures what the print dialog would propose, and cancels.
 class ProposalSeen : public PrinterDialogs
