@@ -5,6 +5,8 @@ BUILD_DIR      ?= build
 TEST_BUILD_DIR ?= build-test
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS   ?= 60
+# One input running longer than this, in seconds, is reported as a hang.
+FUZZ_TIMEOUT   ?= 10
 JOBS           ?= 2
 
 CMAKE_GENERATOR := -G Ninja
@@ -42,16 +44,32 @@ test: deps
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_BUILD_DIR) --output-on-failure -j $(JOBS)
 
-# libFuzzer over the program file reader for FUZZ_SECONDS; the seeds stay untouched, new
-# inputs collect in the fuzz build folder.
+# The libFuzzer targets: NAME_fuzz, seeded from fuzz/corpus/NAME.
+FUZZ_TARGETS := program_file mode_text serial_reply light_engine program_runner page_layout
+# Qt's font caches grow with every new face and size, so a leak check after each input would
+# scan the whole heap every few runs; its replay test checks this target for leaks instead.
+FUZZ_FLAGS_page_layout := -detect_leaks=0
+
+# libFuzzer over each target in turn for FUZZ_SECONDS; the seeds stay untouched, new inputs
+# collect in the fuzz build folder, and so do crashing inputs (artifacts/).
 fuzz: deps
 	CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD_DIR) $(CMAKE_GENERATOR) \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_TESTS=OFF -DLUMORA_FUZZ=ON \
 		-DLUMORA_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target program_file_fuzz
-	mkdir -p $(FUZZ_BUILD_DIR)/corpus/program_file
-	$(FUZZ_BUILD_DIR)/bin/program_file_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-		$(FUZZ_BUILD_DIR)/corpus/program_file fuzz/corpus/program_file
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) $(foreach t,$(FUZZ_TARGETS),--target $(t)_fuzz)
+	mkdir -p $(FUZZ_BUILD_DIR)/artifacts
+	$(foreach t,$(FUZZ_TARGETS),$(call run_fuzz_target,$(t)))
+
+# One target's run; the blank line ends each command, so that a finding stops make.
+define run_fuzz_target
+	@echo "== $(1)_fuzz for $(FUZZ_SECONDS) s"
+	mkdir -p $(FUZZ_BUILD_DIR)/corpus/$(1)
+	QT_QPA_PLATFORM=offscreen $(FUZZ_BUILD_DIR)/bin/$(1)_fuzz -max_total_time=$(FUZZ_SECONDS) \
+		-timeout=$(FUZZ_TIMEOUT) -print_final_stats=1 $(FUZZ_FLAGS_$(1)) \
+		-artifact_prefix=$(FUZZ_BUILD_DIR)/artifacts/$(1)- \
+		$(FUZZ_BUILD_DIR)/corpus/$(1) fuzz/corpus/$(1)
+
+endef
 
 # Page layout speed: the page output component against QTextDocument, in pages per second.
 bench: deps

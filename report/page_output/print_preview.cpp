@@ -297,7 +297,7 @@ void PrintPreview::applyPaperSize()
 QFont PrintPreview::makeFont(const FontSettings &settings)
 {
     QFont font(settings.name);
-    font.setPointSize(std::max(settings.sizePt, 1));
+    font.setPointSize(std::clamp(settings.sizePt, 1, kMaxFontSizePt));
     font.setBold(settings.bold);
     font.setItalic(settings.italic);
     font.setUnderline(settings.underline);

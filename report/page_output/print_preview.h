@@ -148,6 +148,9 @@ public:
     static constexpr double kDefaultMarginTopBottom = 2.2;
     static constexpr int kDefaultFontSizePt = 8;
     static constexpr int kDefaultHdrFontSizePt = 10;
+    // Larger sizes are measured and drawn at this one (35 cm letters): beyond about 1000 pt the
+    // font engine's metrics at kMeasureDpi overflow into negative line heights for some faces.
+    static constexpr int kMaxFontSizePt = 1000;
     static constexpr int kDefaultDrawMode = 13;        // copy pen
     static constexpr int kDefaultPrinterColorMode = 2; // colour
     static constexpr int kDefaultZoom = 2;             // 100 %

@@ -458,12 +458,16 @@ QString PrintPreview::widenLine(const QString &line, double availableWidth) cons
     std::vector<int> extra(static_cast<std::size_t>(words.size()), 0);
     const double spaceWidth = measure(QStringLiteral(" "));
     const double lineWidth = measure(line);
+    // The added spaces never grow wider than the paper: margins or indents far below zero
+    // leave room without end, which would otherwise be filled with spaces for ever.
+    const double paperWidth = pageWidth();
     qsizetype added = 0;
     do {
         extra[static_cast<std::size_t>(added % turns)] += 1;
         ++added;
     } while (spaceWidth > 0.0
-             && lineWidth + static_cast<double>(added + 1) * spaceWidth < availableWidth);
+             && lineWidth + static_cast<double>(added + 1) * spaceWidth < availableWidth
+             && static_cast<double>(added + 1) * spaceWidth <= paperWidth);
 
     QString widened;
     for (qsizetype i = 0; i < words.size(); ++i) {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 using lumora::PrintPreview;
@@ -294,6 +295,8 @@ private slots:
     void breakOpportunities();
     void alignLinePlacesAndWidens_data();
     void alignLinePlacesAndWidens();
+    void justifyNeverWidensBeyondThePaper_data();
+    void justifyNeverWidensBeyondThePaper();
     void justifiedParagraphWidensWrappedLines();
     void lineSpaceAddsAGapBeforeEveryLine_data();
     void lineSpaceAddsAGapBeforeEveryLine();
@@ -308,6 +311,8 @@ private slots:
     void textWrapsToTheLeftMargin();
     void textLineBreaksStartNewLines();
     void textWidthAndHeightMeasureInTheUnit();
+    void hugeFontSizesMeasureAsTheLargest_data();
+    void hugeFontSizesMeasureAsTheLargest();
 
     // Page furniture
     void headerShowsEachPageNumber();
@@ -1325,6 +1330,35 @@ void PrintPreviewTest::alignLinePlacesAndWidens()
     QVERIFY(std::abs(preview.currentX() - (2.0 + xChars * charWidth)) < 1e-6);
 }
 
+void PrintPreviewTest::justifyNeverWidensBeyondThePaper_data()
+{
+    QTest::addColumn<double>("indentLeft");
+    QTest::addColumn<double>("indentRight");
+    QTest::newRow("indent left a kilometre below zero") << -1e5 << 0.0;
+    QTest::newRow("indent left far below zero") << -1e308 << 0.0;
+    QTest::newRow("indent right minus infinity") << 0.0 << -std::numeric_limits<double>::infinity();
+}
+
+// Indents far below zero leave more room than the paper has; the spaces a justified line gains
+// still stop at the paper's width instead of going on without end.
+void PrintPreviewTest::justifyNeverWidensBeyondThePaper()
+{
+    QFETCH(double, indentLeft);
+    QFETCH(double, indentRight);
+    const QString line = QStringLiteral("aaaa bbbb cccc");
+    PrintPreview preview;
+    preview.setFontName(kMonoFont);
+    preview.setFontSize(10);
+    preview.setTextAlign(3);
+    preview.setIndentLeft(indentLeft);
+    preview.setIndentRight(indentRight);
+    const QString placed = preview.alignLine(line, 0.0);
+    QCOMPARE(placed.simplified(), line);
+    const double added = preview.TextWidth(placed) - preview.TextWidth(line);
+    QVERIFY(added <= preview.pageWidth());
+    QVERIFY(added > preview.pageWidth() - 2.0 * preview.TextWidth(QStringLiteral(" ")));
+}
+
 void PrintPreviewTest::justifiedParagraphWidensWrappedLines()
 {
     const QString path = pdfPath("justify");
@@ -1618,6 +1652,43 @@ void PrintPreviewTest::textWidthAndHeightMeasureInTheUnit()
     QVERIFY(std::abs(preview.TextHeight(QStringLiteral("a\rb\nc")) - 3.0 * line) < 1e-9);
     preview.setScaleMode(5);
     QVERIFY(std::abs(preview.TextWidth(QStringLiteral("0000000000")) - cm / 2.54) < 1e-9);
+}
+
+void PrintPreviewTest::hugeFontSizesMeasureAsTheLargest_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<int>("sizePt");
+    for (const QString &face : {kMonoFont, kJapaneseMonoFont}) {
+        for (const int sizePt : {1500, 5000, std::numeric_limits<int>::max()})
+            QTest::addRow("%s %d pt", qPrintable(face), sizePt) << face << sizePt;
+    }
+}
+
+// Letters beyond the largest size are measured at it: the font engine's own metrics at such
+// sizes come out negative or as a 32-pixel box, and a line would then move up the page.
+void PrintPreviewTest::hugeFontSizesMeasureAsTheLargest()
+{
+    QFETCH(QString, face);
+    QFETCH(int, sizePt);
+    PrintPreview preview;
+    preview.setFontName(face);
+    preview.setFontSize(10);
+    const double smallHeight = preview.TextHeight(QStringLiteral("W"));
+    preview.setFontSize(PrintPreview::kMaxFontSizePt);
+    const double height = preview.TextHeight(QStringLiteral("W"));
+    const double width = preview.TextWidth(QStringLiteral("W"));
+    // The largest size itself still measures in proportion.
+    const double scale = PrintPreview::kMaxFontSizePt / 10.0;
+    QVERIFY(std::abs(height / (smallHeight * scale) - 1.0) < 0.05);
+
+    preview.setFontSize(sizePt);
+    QCOMPARE(preview.fontSize(), sizePt);
+    QCOMPARE(preview.TextHeight(QStringLiteral("W")), height);
+    QCOMPARE(preview.TextWidth(QStringLiteral("W")), width);
+    preview.setCurrentY(1.0);
+    preview.Paragraph(QStringLiteral("W W"));
+    preview.CalcParagraph();
+    QVERIFY(preview.y2() > preview.y1());
 }
 
 // ---- Page furniture ----
