@@ -12,8 +12,9 @@ JOBS           ?= 2
 CMAKE_GENERATOR := -G Ninja
 
 BENCH_BUILD_DIR ?= build-bench
+PACKAGE_BUILD_DIR ?= build-package
 
-.PHONY: all deps build run test fuzz bench format clean
+.PHONY: all deps build run test fuzz bench package format clean
 
 all: build
 
@@ -78,8 +79,19 @@ bench: deps
 	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target page_layout_bench
 	QT_QPA_PLATFORM=offscreen $(BENCH_BUILD_DIR)/bin/page_layout_bench
 
+# The Debian package, lumora_VERSION_ARCH.deb in $(PACKAGE_BUILD_DIR)/: a Release build of the
+# editor and lumora-cli, made by CPack (see packaging/). Everything is built first with
+# $(JOBS) jobs, so that CPack's own build step finds nothing left to do; the package of an
+# earlier version goes, so that lumora_*.deb names one file.
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD_DIR) $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+		-DLUMORA_TESTS=OFF
+	cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS)
+	rm -f $(PACKAGE_BUILD_DIR)/lumora_*.deb
+	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB
+
 format: deps
 	git ls-files -co --exclude-standard '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(FUZZ_BUILD_DIR) $(BENCH_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(FUZZ_BUILD_DIR) $(BENCH_BUILD_DIR) $(PACKAGE_BUILD_DIR)

@@ -2,8 +2,8 @@
 
 #include "device/device_commands.h"
 #include "device/device_messages.h"
-#include "device/port_discovery.h"
 #include "device/file_access.h"
+#include "device/port_discovery.h"
 #include "device/virtual_port_registry.h"
 #include "model/program_file.h"
 #include "model/transfer_frame.h"
@@ -59,6 +59,7 @@ Commands:
   stop         Stop the program on the light.
   send FILE    Stop the light, send it the program in FILE and wait for its answer.
   --help       Show this help.
+  --version    Print the program's name and version.
   --           End the options: what follows is the command and its FILE, even when a
                name starts with "-".
 
@@ -275,6 +276,10 @@ int run(std::span<char *> arguments)
         }
         if (argument == "--help" || argument == "-h" || argument == "help") {
             std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+            return kExitOk;
+        }
+        if (argument == "--version") {
+            std::fputs("lumora-cli " LUMORA_VERSION "\n", stdout);
             return kExitOk;
         }
         if (argument == "--port") {

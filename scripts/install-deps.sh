@@ -31,6 +31,11 @@ packages=(
     # installed without their recommendations, and xvfb-run cannot start without xauth, which
     # xvfb only recommends
     xvfb xauth xdotool imagemagick
+    # the Debian package (make package): CPack finds the Qt libraries the programs link with
+    # dpkg-shlibdeps (dpkg-dev), after telling executables apart with file; its test checks
+    # the desktop entry, the AppStream metainfo and the MIME type with the validators
+    # (desktop-file-utils, appstream, libxml2-utils, shared-mime-info)
+    dpkg-dev file desktop-file-utils appstream libxml2-utils shared-mime-info
 )
 
 missing=()

@@ -240,7 +240,8 @@ TEST_F(LumoraCliTest, AnOutputThatCannotBeWrittenIsAFailure)
     for (const QString &command : {QStringLiteral("frame"),
                                    QStringLiteral("image"),
                                    QStringLiteral("show"),
-                                   QStringLiteral("--help")}) {
+                                   QStringLiteral("--help"),
+                                   QStringLiteral("--version")}) {
         const QString arguments = command.startsWith(u'-')
                                       ? command
                                       : command + QStringLiteral(" '") + path + u'\'';
@@ -324,8 +325,18 @@ TEST_F(LumoraCliTest, HelpNamesEveryCommand)
                              "stop",
                              "send FILE",
                              "--port PATH",
+                             "--version",
                              "Open Error"})
         EXPECT_TRUE(result.out.contains(word)) << word;
+}
+
+// What a teacher or a bug report quotes: the name and the version the build was made from.
+TEST_F(LumoraCliTest, VersionIsTheProjectVersion)
+{
+    const CliResult result = runCli({"--version"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, QByteArray("lumora-cli " LUMORA_VERSION "\n"));
+    EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
 }
 
 // The worksheet as lumora-cli prints it: the same page the report window prints.

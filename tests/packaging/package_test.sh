@@ -1,0 +1,281 @@
+#!/usr/bin/env bash
+# Checks the Debian package without installing anything: what it holds and depends on, its
+# desktop entry, AppStream metainfo, MIME type and udev rule through their own validators, and
+# that the programs it holds start on the system's Qt.
+#
+#   package_test.sh BUILD/CPackConfig.cmake VERSION   packs that build's programs, in a
+#                                                     temporary folder, and checks the package
+#   package_test.sh lumora_VERSION_ARCH.deb VERSION   checks a package made already
+set -euo pipefail
+
+source=${1:?CPackConfig.cmake of a build, or a .deb}
+version=${2:?the project version}
+
+app_id=io.github.lumora.Lumora
+mime_type=application/x-lumora-program
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
+
+problems=0
+problem() {
+    echo "FAIL: $*" >&2
+    problems=$((problems + 1))
+}
+
+case $source in
+*.deb)
+    deb=$source
+    ;;
+*)
+    # Into a folder of our own, so that a package made by hand beside the build is untouched.
+    if ! cpack --config "$source" -G DEB -B "$work/cpack" >"$work/cpack.log" 2>&1; then
+        cat "$work/cpack.log" >&2
+        echo "FAIL: cpack could not make the package" >&2
+        exit 1
+    fi
+    debs=("$work"/cpack/*.deb)
+    if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+        echo "FAIL: cpack made ${#debs[@]} packages, not one: ${debs[*]}" >&2
+        exit 1
+    fi
+    deb=${debs[0]}
+    ;;
+esac
+echo "package: $deb"
+
+# --- what the package holds -------------------------------------------------------------------
+
+expected_files=(
+    ./usr/bin/lumora
+    ./usr/bin/lumora-cli
+    "./usr/share/applications/$app_id.desktop"
+    "./usr/share/metainfo/$app_id.metainfo.xml"
+    ./usr/share/mime/packages/lumora.xml
+    ./usr/share/icons/hicolor/scalable/apps/lumora.svg
+    ./usr/lib/udev/rules.d/70-lumora-prolific.rules
+)
+
+dpkg-deb --contents "$deb" >"$work/contents"
+# Columns: mode, owner/group, size, date, time, path (and "-> target" for a link).
+awk '$1 !~ /^d/ { print $6 }' "$work/contents" | sort >"$work/files"
+printf '%s\n' "${expected_files[@]}" | sort >"$work/expected"
+
+missing=$(comm -23 "$work/expected" "$work/files")
+[ -z "$missing" ] || problem "missing from the package: ${missing//$'\n'/ }"
+# Exactly these files: the tools (lumora-light-sim, lumora-gallery, lumora-page-demo), the
+# tests and anything else a build installs by the way stay out.
+unexpected=$(comm -13 "$work/expected" "$work/files")
+[ -z "$unexpected" ] || problem "in the package but not meant for it: ${unexpected//$'\n'/ }"
+for tool in lumora-light-sim lumora-gallery lumora-page-demo _test; do
+    if grep -q -- "$tool" "$work/files"; then
+        problem "a tool or test program is in the package: $(grep -- "$tool" "$work/files")"
+    fi
+done
+
+# dpkg installs the files with the owner and the mode they have in the archive.
+awk '$2 != "root/root" { print $6 }' "$work/contents" >"$work/not_root"
+[ ! -s "$work/not_root" ] || problem "not owned by root: $(tr '\n' ' ' <"$work/not_root")"
+for path in "${expected_files[@]}"; do
+    mode=$(awk -v p="$path" '$6 == p { print $1 }' "$work/contents")
+    case $path in
+    ./usr/bin/*) want=-rwxr-xr-x ;;
+    *) want=-rw-r--r-- ;;
+    esac
+    [ -z "$mode" ] || [ "$mode" = "$want" ] || problem "$path has mode $mode, not $want"
+done
+
+# --- control fields ---------------------------------------------------------------------------
+
+field() { dpkg-deb -f "$deb" "$1"; }
+
+[ "$(field Package)" = lumora ] || problem "Package is '$(field Package)', not lumora"
+[ "$(field Version)" = "$version" ] || problem "Version is '$(field Version)', not $version"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
+    problem "Architecture is '$(field Architecture)'"
+[ "$(field Section)" = education ] || problem "Section is '$(field Section)', not education"
+[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
+    problem "Maintainer is not 'Name <address>': '$(field Maintainer)'"
+description=$(field Description)
+[ "$(printf '%s\n' "$description" | wc -l)" -ge 3 ] ||
+    problem "Description has no long description: '$description'"
+[ "$(printf '%s\n' "$description" | awk 'length > 80' | wc -l)" -eq 0 ] ||
+    problem "Description has lines longer than 80 columns"
+
+depends=$(field Depends)
+echo "Depends: $depends"
+# The package names alone, one a line: "a (>= 1) | b, c" gives a, b and c.
+printf '%s\n' "$depends" | sed -e 's/[,|]/\n/g' | sed -e 's/(.*)//' -e 's/[[:space:]]//g' \
+    -e '/^$/d' | sort -u >"$work/depends"
+depends_on() { grep -qx -- "$1" "$work/depends"; }
+
+# What is only loaded at run time, which dpkg-shlibdeps cannot see.
+for package in fonts-noto-cjk fonts-ipafont-gothic qt6-translations-l10n libqt6gui6 libqt6svg6; do
+    depends_on "$package" || problem "Depends lacks $package"
+done
+while read -r package; do
+    case $package in
+    lumora* | *-dev | *-dev:*) problem "Depends names a build or development package: $package" ;;
+    esac
+done <"$work/depends"
+
+# --- the unpacked files -----------------------------------------------------------------------
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+
+# Every library the programs link must come from a package the Depends line names, so that
+# dpkg-shlibdeps did its work: a missing Qt library would only show when a pupil starts it.
+for program in lumora lumora-cli; do
+    binary=$root/usr/bin/$program
+    if readelf -d "$binary" | grep -Eq '\((RPATH|RUNPATH)\)'; then
+        problem "$program keeps a library search path from the build:" \
+            "$(readelf -d "$binary" | grep -E '\((RPATH|RUNPATH)\)')"
+    fi
+    for library in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+        # "libfoo1:amd64, libfoo-x:amd64: /usr/lib/.../libfoo.so.1" gives libfoo1, libfoo-x.
+        owners=$(dpkg -S "*/$library" 2>/dev/null | sed 's/: \/.*//' | tr ',' '\n' |
+            sed 's/^[[:space:]]*//; s/:.*//' | sort -u || true)
+        if [ -z "$owners" ]; then
+            problem "$program needs $library, which no installed package provides"
+            continue
+        fi
+        found=
+        for owner in $owners; do
+            depends_on "$owner" && found=$owner
+        done
+        [ -n "$found" ] || problem "$program needs $library from ${owners//$'\n'/ } but Depends lacks it"
+    done
+done
+
+# The desktop entry: clean for the validator (hints and warnings too), and what it names is in
+# the package.
+desktop=$root/usr/share/applications/$app_id.desktop
+if [ -f "$desktop" ]; then
+    if ! output=$(desktop-file-validate "$desktop" 2>&1) || [ -n "$output" ]; then
+        problem "desktop-file-validate: $output"
+    fi
+    # The main group only: the actions have keys of the same names.
+    sed -n '1,/^\[Desktop Action/p' "$desktop" | grep -v '^\[Desktop Action' >"$work/entry"
+    for line in "Type=Application" "Name=Lumora" "Categories=Education;" "Exec=lumora %f" \
+        "Icon=lumora" "MimeType=$mime_type;"; do
+        grep -qxF -- "$line" "$work/entry" || problem "desktop entry lacks '$line'"
+    done
+    for key in 'Name\[ja\]' Comment 'Comment\[ja\]'; do
+        grep -Eq "^$key=.+" "$work/entry" || problem "desktop entry lacks ${key//\\/}"
+    done
+    # Every program an Exec line starts is one the package installs.
+    sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop" | sort -u >"$work/execs"
+    while read -r exec; do
+        [ -x "$root/usr/bin/$exec" ] || problem "desktop entry starts '$exec', not in the package"
+    done <"$work/execs"
+fi
+
+# The icon the entry names, where icon themes look for it.
+icon=$root/usr/share/icons/hicolor/scalable/apps/lumora.svg
+if [ -f "$icon" ]; then
+    xmllint --noout "$icon" || problem "the icon is not well-formed XML"
+    [ "$(xmllint --xpath 'local-name(/*)' "$icon")" = svg ] || problem "the icon is not an SVG"
+fi
+
+# The metainfo: clean for the validator, one release with this version, the Japanese texts.
+metainfo=$root/usr/share/metainfo/$app_id.metainfo.xml
+if [ -f "$metainfo" ]; then
+    if ! output=$(appstreamcli validate --no-net --no-color "$metainfo" 2>&1) ||
+        printf '%s\n' "$output" | grep -Eq '^[[:space:]]*[EWI]:'; then
+        problem "appstreamcli validate: $output"
+    fi
+    # With the desktop entry and icon beside it, as a software centre reads them.
+    if ! output=$(appstreamcli validate-tree --no-net --no-color "$root" 2>&1) ||
+        printf '%s\n' "$output" | grep -Eq '^[[:space:]]*[EWI]:'; then
+        problem "appstreamcli validate-tree: $output"
+    fi
+    xpath() { xmllint --xpath "$1" "$metainfo" 2>/dev/null || true; }
+    [ "$(xpath 'string(/component/id)')" = "$app_id" ] || problem "metainfo id is not $app_id"
+    [ "$(xpath 'string(/component/launchable[@type="desktop-id"])')" = "$app_id.desktop" ] ||
+        problem "metainfo does not launch $app_id.desktop"
+    [ "$(xpath 'string(/component/releases/release[1]/@version)')" = "$version" ] ||
+        problem "metainfo's newest release is not $version"
+    [ -n "$(xpath 'string(/component/summary[@xml:lang="ja"])')" ] ||
+        problem "metainfo has no Japanese summary"
+    [ "$(xpath 'count(/component/description/p[@xml:lang="ja"])')" -ge 1 ] ||
+        problem "metainfo has no Japanese description"
+    [ "$(xpath 'count(/component/content_rating[@type="oars-1.1"])')" = 1 ] ||
+        problem "metainfo has no content rating"
+    [[ "$(xpath 'string(/component/screenshots/screenshot/image)')" =~ ^https:// ]] ||
+        problem "metainfo has no screenshot URL"
+fi
+
+# The MIME type: the file manager offers Lumora for *.dat, but only as the weakest claim.
+mime=$root/usr/share/mime/packages/lumora.xml
+if [ -f "$mime" ]; then
+    xmllint --noout "$mime" || problem "lumora.xml is not well-formed XML"
+    mkdir -p "$work/mime/packages"
+    cp "$mime" "$work/mime/packages/"
+    # With $work among the data folders, as /usr/share is, it has no note to make either.
+    if ! output=$(XDG_DATA_DIRS=$work update-mime-database "$work/mime" 2>&1) ||
+        [ -n "$output" ]; then
+        problem "update-mime-database: $output"
+    fi
+    weight=$(awk -F: -v t="$mime_type" '$2 == t && $3 == "*.dat" { print $1 }' \
+        "$work/mime/globs2" 2>/dev/null || true)
+    if [ -z "$weight" ]; then
+        problem "the MIME database has no *.dat glob for $mime_type"
+    elif [ "$weight" -ge 50 ]; then
+        problem "*.dat has weight $weight, which would take .dat files from other programs"
+    fi
+    grep -q "^$mime_type\$" "$work/mime/types" 2>/dev/null ||
+        problem "$mime_type is not a known type in the MIME database"
+fi
+
+# The udev rule: numbered before 73-seat-late.rules, where the uaccess tag takes effect, and
+# written in udev's syntax: comma-separated KEY{attr}OP"value" pairs on one line.
+rule=$root/usr/lib/udev/rules.d/70-lumora-prolific.rules
+if [ -f "$rule" ]; then
+    number=$(basename "$rule" | sed 's/-.*//')
+    [ "$number" -lt 73 ] || problem "the udev rule's number $number is not before 73"
+    grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "$rule" >"$work/rules"
+    [ "$(wc -l <"$work/rules")" -eq 1 ] || problem "the udev rule file has not exactly one rule"
+    [ -z "$(tail -c 1 "$rule")" ] || problem "the udev rule file does not end with a newline"
+    rule_line=$(head -n 1 "$work/rules")
+    pair='[A-Z_]+(\{[^}]+\})?(==|!=|\+=|-=|:=|=)"[^"]*"'
+    [[ "$rule_line" =~ ^$pair(,\ *$pair)*$ ]] || problem "the udev rule is not udev syntax: $rule_line"
+    # Matches compare with ==; a single = there would be an assignment and match everything.
+    # TAG needs +=: TAG= would drop the tags other rules gave the device.
+    for wanted in 'SUBSYSTEM=="tty"' 'ATTRS{idVendor}=="067b"' 'TAG+="uaccess"' \
+        'ENV{ID_MM_DEVICE_IGNORE}="1"'; do
+        printf '%s\n' "$rule_line" | tr ',' '\n' | sed 's/^ *//; s/ *$//' |
+            grep -qxF -- "$wanted" || problem "the udev rule lacks $wanted: $rule_line"
+    done
+    # systemd 253 and later can check the rule itself.
+    if udevadm verify --help >/dev/null 2>&1; then
+        udevadm verify --resolve-names=never "$rule" || problem "udevadm verify refused the rule"
+    fi
+fi
+
+# --- the programs start on the system's Qt ----------------------------------------------------
+
+if [ -x "$root/usr/bin/lumora-cli" ]; then
+    if ! output=$("$root/usr/bin/lumora-cli" --version 2>"$work/stderr"); then
+        problem "lumora-cli --version failed: $(cat "$work/stderr")"
+    elif [ "$output" != "lumora-cli $version" ]; then
+        problem "lumora-cli --version printed '$output', not 'lumora-cli $version'"
+    fi
+fi
+if [ -x "$root/usr/bin/lumora" ]; then
+    # Qt's caches live as long as the process; leaks are not the point here.
+    if ! output=$(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        QT_QPA_PLATFORM=offscreen "$root/usr/bin/lumora" --version 2>"$work/stderr"); then
+        problem "lumora --version failed: $(cat "$work/stderr")"
+    elif [ "$output" != "Lumora $version" ]; then
+        problem "lumora --version printed '$output', not 'Lumora $version'"
+    fi
+fi
+
+if [ "$problems" -ne 0 ]; then
+    echo "$problems problem(s) with $deb" >&2
+    exit 1
+fi
+echo "package checked: $(wc -l <"$work/files") files, all as expected"
