@@ -12,6 +12,7 @@
 
 #include "file_size_limit.h"
 #include "scripted_dialogs.h"
+#include "test_files.h"
 
 #include <sys/stat.h>
 
@@ -21,25 +22,9 @@ namespace {
 
 using test::ScriptedDialogs;
 
-QByteArray imageBytes(const LightProgram &program)
-{
-    const FileImage image = buildFileImage(program);
-    return QByteArray(reinterpret_cast<const char *>(image.data()),
-                      static_cast<qsizetype>(image.size()));
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+using test::imageBytes;
+using test::readAll;
+using test::writeFile;
 
 // A program that uses every kind of field, sensor panels B and C shown and on.
 LightProgram richProgram()

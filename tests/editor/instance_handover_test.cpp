@@ -27,6 +27,7 @@
 
 #include "private_runtime.h"
 #include "scripted_dialogs.h"
+#include "test_files.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -50,25 +51,9 @@ QByteArray lengthOf(quint32 length)
     return bytes;
 }
 
-QByteArray imageBytes(const LightProgram &program)
-{
-    const FileImage image = buildFileImage(program);
-    return QByteArray(reinterpret_cast<const char *>(image.data()),
-                      static_cast<qsizetype>(image.size()));
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+using test::imageBytes;
+using test::readAll;
+using test::writeFile;
 
 // The program on screen before a file is handed over, and the one in the file.
 LightProgram programOnScreen()

@@ -34,8 +34,10 @@
 #include <memory>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "private_runtime.h"
 #include "scripted_dialogs.h"
+#include "test_files.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -166,43 +168,14 @@ qint64 lockOwner(const QString &lockPath)
     return ok ? pid : -1;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+using test::writeFile;
 
 bool runAsRoot()
 {
     return ::geteuid() == 0;
 }
 
-// Makes writes beyond `bytes` fail for this process, root included, until destroyed: a full
-// disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-};
+using test::FileSizeLimit;
 
 // What the editor wrote to its error output, without Qt's own word on a session that has no
 // usable runtime folder.
