@@ -4,6 +4,7 @@
 #include "editor/instance_handover.h"
 #include "editor/light_link.h"
 #include "editor/main_window.h"
+#include "editor/recovery_file.h"
 #include "editor/start_up.h"
 #include "sim/light_window.h"
 #include "sim/virtual_light.h"
@@ -87,6 +88,11 @@ int main(int argc, char *argv[])
     lumora::HandoverServer handover;
     handover.listen(lock);
     lumora::HandoverReceiver receiver(window, handover);
+    // Only the editor that holds the lock keeps a recovery copy: one that runs without the lock
+    // may have another beside it, and the two would overwrite each other's copy.
+    std::unique_ptr<lumora::RecoveryKeeper> recovery;
+    if (lock.isHeld())
+        recovery = std::make_unique<lumora::RecoveryKeeper>(window, lumora::recoveryFilePath());
     lumora::checkLightAtStartUp(window, fixedPort);
     lumora::LightLink link(window, lumora::createSystemSerialDeviceMap());
     link.setFixedPort(fixedPort);
@@ -103,9 +109,16 @@ int main(int argc, char *argv[])
         lightWindow->move(editor.right() + 12, editor.top());
         lightWindow->show();
     }
-    // From the event loop, once the window is up: a box about a file that cannot be read sits
-    // over it.
+    // From the event loop, once the window is up: a box about a file that cannot be read, or the
+    // question about a program a crash left unsaved, sits over it.
     QMetaObject::invokeMethod(
-        &window, [&window, file] { lumora::openFileAtStartUp(window, file); }, Qt::QueuedConnection);
+        &window,
+        [&window, &recovery, file] {
+            if (recovery)
+                lumora::startUpWithRecovery(window, *recovery, file);
+            else
+                lumora::openFileAtStartUp(window, file);
+        },
+        Qt::QueuedConnection);
     return application.exec();
 }

@@ -15,11 +15,15 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace lumora {
 
@@ -43,6 +47,7 @@ constexpr QRect kContentGeometry(1, 1, 1344, 119);
 constexpr QRect kScrollGeometry(0, 120, 459, 19);
 constexpr int kScrollArrowStep = 7;
 constexpr int kScrollTrackStep = 33;
+constexpr int kWheelNotch = 120;     // eighths of a degree, one notch of a mouse wheel
 constexpr double kStepPitch = 53.33; // pixels between step columns
 constexpr int kFirstStepX = 34;
 constexpr int kStepPictureY = 40;
@@ -51,6 +56,8 @@ constexpr QSize kMarkerPanelSize(22, 21);
 constexpr int kMarkerPanelY = 13;
 constexpr int kMarkerPanelOffsetX = -14;
 constexpr int kStepNumberY = 19;
+// The bold step numbers take 18 pixels from top to bottom in the window's face.
+constexpr int kStepNumberHeight = 18;
 constexpr int kTimeSelectorY = 91;
 constexpr QSize kTimeSelectorSize(44, 21);
 constexpr QSize kMarkerPictureSize(20, 19);
@@ -258,6 +265,21 @@ void frmMain::buildMenus()
     edit->setObjectName(QStringLiteral("mnuProg"));
     addAction(edit, "mnuProgA", QStringLiteral("元に戻す(&U)"), QKeySequence(Qt::CTRL | Qt::Key_Z))
         ->setVisible(false);
+    // The hidden item above never takes its shortcut (a hidden action is a disabled one), so
+    // Ctrl+Z belongs to this one.
+    m_undoAction = addAction(edit,
+                             "mnuEditUndo",
+                             QStringLiteral("元に戻す(&U)"),
+                             QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(m_undoAction, &QAction::triggered, this, &frmMain::undo);
+    m_redoAction = addAction(edit,
+                             "mnuEditRedo",
+                             QStringLiteral("やり直し(&R)"),
+                             QKeySequence(Qt::CTRL | Qt::Key_Y));
+    m_redoAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    connect(m_redoAction, &QAction::triggered, this, &frmMain::redo);
+    addSeparator(edit, "mnuEditSep");
     QAction *initialise = addAction(edit, "mnuProgInit", QStringLiteral("プログラム初期化(&T)"));
     connect(initialise, &QAction::triggered, this, &frmMain::initialiseProgram);
 
@@ -407,7 +429,10 @@ void frmMain::buildStrip(QWidget *client)
         QPalette colours = label->palette();
         colours.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
         label->setPalette(colours);
-        label->setGeometry(x + (kStepPictureSide - numberWidth) / 2, kStepNumberY, numberWidth, 16);
+        label->setGeometry(x + (kStepPictureSide - numberWidth) / 2,
+                           kStepNumberY,
+                           numberWidth,
+                           kStepNumberHeight);
 
         auto *step = new DropPicture(m_picContent);
         step->setObjectName(QStringLiteral("picAction%1").arg(i));
@@ -425,11 +450,16 @@ void frmMain::buildStrip(QWidget *client)
         selector->setGeometry(QRect(QPoint(x, kTimeSelectorY), kTimeSelectorSize));
         selector->setAlignment(2);
         selector->setEnabled(false);
-        connect(selector, &TextUpDown::valueChanged, this, [this, i](int value) {
+        connect(selector, &TextUpDown::valueChanged, this, [this, i, selector](int value) {
             // Spinning a time is not an edit that needs saving.
-            if (!m_refreshing && m_program.steps[i].hasColour())
+            if (!m_refreshing && m_program.steps[i].hasColour()) {
                 (void) m_program.setTime(i, value);
+                // An arrow held down spins on; it is one step when it is let go.
+                if (!selector->udVertical()->isRepeating())
+                    recordGesture();
+            }
         });
+        connect(selector->udVertical(), &SpinControl::MouseUp, this, &frmMain::recordGesture);
         m_UpDown1[i] = selector;
     }
 
@@ -443,6 +473,37 @@ void frmMain::buildStrip(QWidget *client)
     connect(m_scroll, &QScrollBar::valueChanged, this, [this](int position) {
         m_picContent->move(kContentGeometry.left() - position, kContentGeometry.top());
     });
+
+    // The wheel over any part of the strip scrolls it, also over a time box, whose own wheel
+    // handling would change a time the pupil never meant to touch.
+    m_stripHolder = holder;
+    holder->installEventFilter(this);
+    const QList<QWidget *> parts = holder->findChildren<QWidget *>();
+    for (QWidget *part : parts)
+        part->installEventFilter(this);
+}
+
+void frmMain::scrollStripByWheel(const QWheelEvent &wheel)
+{
+    // A touch pad reports the distance in pixels, a wheel in eighths of a degree; a notch of the
+    // wheel moves as many single steps as the system's wheel setting says, as in any other
+    // scrolled view. Either way the strip moves by whole single steps and keeps the rest.
+    const bool pixels = !wheel.pixelDelta().isNull();
+    const QPoint delta = pixels ? wheel.pixelDelta() : wheel.angleDelta();
+    const int along = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+    const double stepsPerUnit = pixels ? 1.0 / m_scroll->singleStep()
+                                       : std::max(1, QApplication::wheelScrollLines())
+                                             / double(kWheelNotch);
+    // Turning away from the pupil, or swiping towards the right, goes back towards step 1.
+    const double steps = -along * stepsPerUnit;
+    if (m_wheelStepsPending * steps < 0)
+        m_wheelStepsPending = 0;
+    m_wheelStepsPending += steps;
+    const int whole = static_cast<int>(m_wheelStepsPending);
+    m_wheelStepsPending -= whole;
+    for (int i = 0; i < std::abs(whole); ++i)
+        m_scroll->triggerAction(whole > 0 ? QAbstractSlider::SliderSingleStepAdd
+                                          : QAbstractSlider::SliderSingleStepSub);
 }
 
 void frmMain::buildSensorA(QWidget *client)
@@ -495,6 +556,18 @@ void frmMain::buildSensorA(QWidget *client)
                                    15.75,
                                    Qt::AlignCenter);
             plus->setFont(plusFont);
+            // The face standing in for Arial may draw a wider "+" than the gap between the
+            // cells; then the box reaches over the cells' edges, and lets their clicks and drops
+            // through.
+            const int overhang = QFontMetrics(plusFont)
+                                     .boundingRect(plus->rect(), Qt::AlignCenter, plus->text())
+                                     .width()
+                                 - plus->width();
+            if (overhang > 0) {
+                const int side = (overhang + 1) / 2;
+                plus->setGeometry(plus->geometry().adjusted(-side, 0, side, 0));
+                plus->setAttribute(Qt::WA_TransparentForMouseEvents);
+            }
         }
     }
 
@@ -516,9 +589,14 @@ void frmMain::buildSensorA(QWidget *client)
     m_lightSlider->setMin(kMinLightSensitivity);
     m_lightSlider->setGeometry(554, 275, 36, 83);
     connect(m_lightSlider, &cpvSlider::ValueChanged, this, [this](int value) {
-        if (!m_refreshing)
+        if (!m_refreshing) {
             (void) m_program.setLightSensitivity(value);
+            // A drag is one step, taken when the thumb is let go.
+            if (!m_lightSlider->dragging())
+                recordGesture();
+        }
     });
+    connect(m_lightSlider, &cpvSlider::MouseUp, this, &frmMain::recordGesture);
 
     rule(client, QRect(11, 363, 598, 1));
 }
@@ -551,7 +629,8 @@ void frmMain::buildPanelB()
     m_soundOff->setGeometry(56, 60, 65, 17);
     connect(m_soundOff, &SwitchButton::clicked, this, [this] { setSoundSwitch(false); });
 
-    caption(m_picB, QStringLiteral("感度"), QRect(163, 12, 28, 12));
+    // Tall enough for the face's line, and still clear of the frame below.
+    caption(m_picB, QStringLiteral("感度"), QRect(163, 12, 28, 14));
     (new RoundedFrame(m_picB))->setGeometry(159, 27, 133, 56);
     caption(m_picB, QStringLiteral("-5"), QRect(179, 29, 16, 12), 8.25);
     caption(m_picB, QStringLiteral("0"), QRect(224, 31, 10, 12), 8.25);
@@ -569,9 +648,13 @@ void frmMain::buildPanelB()
     m_soundSlider->setValue(0);
     m_soundSlider->setGeometry(168, 43, 117, 36);
     connect(m_soundSlider, &cpvSlider::ValueChanged, this, [this](int value) {
-        if (!m_refreshing)
+        if (!m_refreshing) {
             (void) m_program.setSoundSensitivity(value);
+            if (!m_soundSlider->dragging())
+                recordGesture();
+        }
     });
+    connect(m_soundSlider, &cpvSlider::MouseUp, this, &frmMain::recordGesture);
 }
 
 void frmMain::buildPanelC()
@@ -623,7 +706,8 @@ void frmMain::buildLowerBand(QWidget *client)
     picture(m_picSend,
             artworkPixmap(QStringLiteral("device_area_background")),
             QRect(0, 0, 309, 73));
-    m_txtTrans = caption(m_picSend, QStringLiteral("プログラム転送"), QRect(32, 28, 102, 16), 11.25);
+    // One pixel taller than first drawn: the face's line at this size takes 17 pixels.
+    m_txtTrans = caption(m_picSend, QStringLiteral("プログラム転送"), QRect(32, 28, 102, 17), 11.25);
     m_txtTrans->setObjectName(QStringLiteral("txtTrans"));
     m_picWarning = picture(m_picSend,
                            artworkPixmap(QStringLiteral("warning")),
@@ -635,8 +719,7 @@ void frmMain::buildLowerBand(QWidget *client)
     m_picSendIcon->resize(104, 45);
     m_picSendIcon->setRestingPosition(QPoint(173, 11));
     connect(m_picSendIcon, &PictureButton::clicked, this, &frmMain::transferRequested);
-    // Three lines of the Japanese face need more height than the box the words were first
-    // set in; the area has room for it.
+    // Two lines of the window's face, centred in the area's height.
     m_txtNoDevice = caption(m_picSend,
                             QStringLiteral("本体をパソコンに接続してください。"),
                             QRect(190, 5, 116, 64),
@@ -737,6 +820,35 @@ void frmMain::refreshFromModel()
     m_mnuEqC->setChecked(sensors.infraredShown);
     layOutLowerBand();
     m_refreshing = false;
+    recordGesture();
+}
+
+void frmMain::recordGesture()
+{
+    m_history.record(m_program);
+    m_undoAction->setEnabled(m_history.canUndo());
+    m_redoAction->setEnabled(m_history.canRedo());
+}
+
+void frmMain::undo()
+{
+    if (const std::optional<LightProgram> earlier = m_history.undo())
+        showFromHistory(*earlier);
+}
+
+void frmMain::redo()
+{
+    if (const std::optional<LightProgram> later = m_history.redo())
+        showFromHistory(*later);
+}
+
+void frmMain::showFromHistory(const LightProgram &program)
+{
+    m_program = program;
+    // Stepping back to what was opened or saved leaves nothing to save; stepping away from it
+    // does, whichever gestures made the difference.
+    m_program.changed = !m_program.sameProgram(m_savedProgram);
+    refreshFromModel();
 }
 
 void frmMain::showDeviceConnected(bool connected)
@@ -922,8 +1034,12 @@ bool frmMain::openFile(const QString &path)
     }
     m_program = *restored;
     m_program.changed = false;
+    m_savedProgram = m_program;
+    // A file starts from a fresh program, which shows from step 1.
+    m_scroll->setValue(0);
     refreshFromModel();
     m_dialogs->rememberFile(path);
+    m_currentFile = path;
     return true;
 }
 
@@ -951,8 +1067,23 @@ bool frmMain::saveTo(const QString &path)
         return false;
     }
     m_program.changed = false;
+    m_savedProgram = m_program;
     m_dialogs->rememberFile(path);
+    m_currentFile = path;
     return true;
+}
+
+void frmMain::restoreProgram(const LightProgram &program, const QString &fileName)
+{
+    m_program = program;
+    m_program.changed = true;
+    // The restored program is where this session starts: undoing past it would take the pupil
+    // back to an empty program that counts as saved, and the copy would go with it.
+    m_history.reset(m_program);
+    refreshFromModel();
+    m_currentFile = fileName;
+    if (!fileName.isEmpty())
+        m_dialogs->rememberFile(fileName);
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -979,6 +1110,15 @@ void frmMain::closeEvent(QCloseEvent *event)
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Wheel) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && m_stripHolder
+            && (widget == m_stripHolder || m_stripHolder->isAncestorOf(widget))) {
+            scrollStripByWheel(*static_cast<QWheelEvent *>(event));
+            event->accept();
+            return true;
+        }
+    }
     // The marker panels take the repeat tiles like any drop target of the window.
     for (int i = 0; i < kStepCount; ++i) {
         if (watched != m_pnlCycle[i])

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/editor_controls.h"
+#include "editor/undo_history.h"
 #include "editor/user_dialogs.h"
 #include "model/light_program.h"
 #include "report/report_texts.h"
@@ -14,6 +15,7 @@
 class QAction;
 class QMenu;
 class QScrollBar;
+class QWheelEvent;
 
 namespace lumora {
 
@@ -38,8 +40,15 @@ public:
     LightProgram &program() { return m_program; }
     const LightProgram &program() const { return m_program; }
 
-    // Shows every field of the program on its control.
+    // Shows every field of the program on its control. Every gesture ends here, so this is
+    // also where a program the gesture changed becomes one step of the undo history.
     void refreshFromModel();
+
+    // 元に戻す and やり直し: puts the program of the step before or after back on screen. The
+    // program counts as changed exactly when it differs from what was last opened or saved.
+    void undo();
+    void redo();
+    const UndoHistory &history() const { return m_history; }
 
     // The file commands ask their questions through these; tests answer them.
     void setDialogs(std::unique_ptr<UserDialogs> dialogs) { m_dialogs = std::move(dialogs); }
@@ -54,6 +63,11 @@ public:
     // Writes the program's 76-byte image to `path` in one atomic step: a failed save leaves a
     // file that was there before untouched, and says why.
     bool saveTo(const QString &path);
+    // The file the program was last opened from or saved to; empty for a new program.
+    const QString &currentFile() const { return m_currentFile; }
+    // Brings back a program that was never saved: shown as it was, still unsaved, with the
+    // file it came from, so that Save As proposes that name again.
+    void restoreProgram(const LightProgram &program, const QString &fileName);
 
     // The port text of every device operation, and whether the light answered the last check.
     const QString &portName() const { return m_portName; }
@@ -151,8 +165,18 @@ private:
     void buildPanelC();
     void layOutLowerBand();
     void markChanged() { m_program.changed = true; }
+    // A wheel or a touch pad's swipe over the strip scrolls it sideways.
+    void scrollStripByWheel(const QWheelEvent &wheel);
+    // Makes the program as it now stands one step of the history, unless it is the same as
+    // before, and brings the Edit menu's undo and redo items up to date.
+    void recordGesture();
+    void showFromHistory(const LightProgram &program);
 
     LightProgram m_program;
+    QString m_currentFile;
+    UndoHistory m_history;
+    // The program as it was last opened or saved, which undo and redo compare with.
+    LightProgram m_savedProgram;
     ReportTexts m_reportTexts;
     std::unique_ptr<UserDialogs> m_dialogs;
     QString m_portName;
@@ -196,8 +220,14 @@ private:
     QLabel *m_soundIndicator[2] = {};
     QLabel *m_rayIndicator[2] = {};
 
+    QAction *m_undoAction = nullptr;
+    QAction *m_redoAction = nullptr;
     QMenu *m_ledAction = nullptr;
     QMenu *m_mnuFilter = nullptr;
+
+    QWidget *m_stripHolder = nullptr;
+    // The part of a single step the wheel has turned or the pad has swiped but not yet scrolled.
+    double m_wheelStepsPending = 0;
     QAction *m_mnuEqb = nullptr;
     QAction *m_mnuEqC = nullptr;
 };

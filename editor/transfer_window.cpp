@@ -19,7 +19,9 @@ namespace {
 
 constexpr QSize kClientSize(298, 215);
 constexpr QRect kExitGeometry(99, 50, 100, 29);
-constexpr QRect kPercentGeometry(196, 101, 29, 24);
+// Reaches four pixels further left than first drawn, so "100%" in the window's face keeps the
+// flag of its "1"; the status text beside it is short enough to leave room.
+constexpr QRect kPercentGeometry(192, 101, 33, 24);
 constexpr QRect kStatusGeometry(75, 104, 120, 22);
 constexpr QRect kProgressGeometry(74, 127, 152, 21);
 // Where a failed transfer gives its reason: a box under the picture, in a band the window grows
@@ -48,7 +50,9 @@ frmSendtoSCM::frmSendtoSCM(QWidget *owner)
                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmSendtoSCM"));
-    setWindowTitle(QString());
+    // The window has no caption of its own. An empty title makes the platform show the
+    // application's name instead, so the title is one space, which shows as nothing.
+    setWindowTitle(QStringLiteral(" "));
     setFixedSize(kClientSize);
 
     auto *background = new QLabel(this);

@@ -44,6 +44,17 @@ public:
         QMessageBox::warning(owner, QStringLiteral("Error:"), text);
     }
 
+    Answer askToRestore(QWidget *owner, const QString &question) override
+    {
+        const auto box = createRestoreQuestion(owner, question);
+        return box->exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    }
+
+    void showMessage(QWidget *owner, const QString &text) override
+    {
+        QMessageBox::warning(owner, QStringLiteral("Oruvo"), text);
+    }
+
     void rememberFile(const QString &path) override
     {
         m_currentFile = path;
@@ -100,6 +111,19 @@ std::unique_ptr<QMessageBox> createSaveQuestion(QWidget *owner)
                                                   owner);
     question->setDefaultButton(QMessageBox::Yes);
     return question;
+}
+
+std::unique_ptr<QMessageBox> createRestoreQuestion(QWidget *owner, const QString &question)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question,
+                                             QStringLiteral("Oruvo"),
+                                             question,
+                                             QMessageBox::Yes | QMessageBox::No,
+                                             owner);
+    // Enter or closing the box keeps the work rather than throwing it away.
+    box->setDefaultButton(QMessageBox::Yes);
+    box->setEscapeButton(QMessageBox::Yes);
+    return box;
 }
 
 } // namespace lumora

@@ -30,6 +30,16 @@ public:
     // The file the window now shows was opened from or saved to `path`: the next dialogs start
     // in its folder, and Save As proposes its name.
     virtual void rememberFile(const QString &path) { (void) path; }
+    // "保存されていないプログラムがあります（… に変更）。元に戻しますか?" with Yes and No. Yes
+    // unless answered otherwise: keeping the pupil's work never loses anything.
+    virtual Answer askToRestore(QWidget *owner, const QString &question)
+    {
+        (void) owner;
+        (void) question;
+        return Answer::Yes;
+    }
+    // A message that needs no answer, such as a recovery copy that could not be read.
+    virtual void showMessage(QWidget *owner, const QString &text) { showFileError(owner, text); }
 };
 
 // Qt's file dialogs and message boxes: Qt's own dialogs rather than the desktop's, so that
@@ -43,5 +53,7 @@ std::unique_ptr<QFileDialog> createProgramFileDialog(QWidget *owner,
                                                      const QString &currentFile = QString());
 // "プログラムを保存しますか?" with Yes, No and Cancel.
 std::unique_ptr<QMessageBox> createSaveQuestion(QWidget *owner);
+// `question` about a program a crash left unsaved, with Yes and No.
+std::unique_ptr<QMessageBox> createRestoreQuestion(QWidget *owner, const QString &question);
 
 } // namespace lumora

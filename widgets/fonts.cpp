@@ -8,12 +8,15 @@ namespace lumora {
 
 namespace {
 
-// Installed Japanese faces, most wanted first: Debian's fonts-noto-cjk, then what other systems
-// commonly ship.
-constexpr std::array kProportionalJapaneseFaces{"Noto Sans CJK JP",
+// Installed Japanese faces, most wanted first. The windows' captions were laid out for the
+// metrics of "ＭＳ Ｐゴシック", which IPA P Gothic shares (one em from line to line); Noto
+// Sans CJK JP is half as tall again and would cut or wrap captions in their boxes, so it comes
+// second, then what other systems commonly ship. The printout uses IPA P Gothic too, so the
+// windows and the paper show one face.
+constexpr std::array kProportionalJapaneseFaces{"IPAPGothic",
+                                                "Noto Sans CJK JP",
                                                 "Noto Sans JP",
                                                 "Source Han Sans JP",
-                                                "IPAPGothic",
                                                 "IPAexGothic",
                                                 "VL PGothic",
                                                 "TakaoPGothic",

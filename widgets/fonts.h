@@ -22,9 +22,9 @@ inline constexpr std::array<const char *, 6> kJapaneseFaceNames{"ＭＳ Ｐゴ�
 inline constexpr std::array<const char *, 3> kLatinFaceNames{"Verdana", "Tahoma", "Arial"};
 
 // Makes every name above resolve to an installed face: the Japanese names to an installed
-// Japanese sans-serif face (Noto Sans CJK JP where present), the Latin names to an installed
-// sans-serif face (DejaVu Sans where present). Safe to call more than once. Needs a
-// QGuiApplication.
+// Japanese sans-serif face (IPA P Gothic where present, then Noto Sans CJK JP), the Latin
+// names to an installed sans-serif face (DejaVu Sans where present). Safe to call more than
+// once. Needs a QGuiApplication.
 void registerFontSubstitutions();
 
 // The installed proportional Japanese face the Japanese names resolve to first; empty when no

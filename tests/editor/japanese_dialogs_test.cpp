@@ -116,6 +116,23 @@ private slots:
         }
     }
 
+    // Enter and Escape both keep the program a crash left unsaved.
+    void restoreQuestionIsJapanese()
+    {
+        const QString text = QStringLiteral(
+            "保存されていないプログラムがあります。元に戻しますか?");
+        const auto question = createRestoreQuestion(nullptr, text);
+        QCOMPARE(question->text(), text);
+        QCOMPARE(question->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        for (const QMessageBox::StandardButton which : {QMessageBox::Yes, QMessageBox::No}) {
+            const QAbstractButton *button = question->button(which);
+            QVERIFY(button);
+            QVERIFY2(isJapanese(button->text()), qPrintable(button->text()));
+        }
+        QCOMPARE(question->defaultButton(), question->button(QMessageBox::Yes));
+        QCOMPARE(question->escapeButton(), question->button(QMessageBox::Yes));
+    }
+
     void fileDialogsAreJapanese()
     {
         for (const bool saving : {false, true}) {

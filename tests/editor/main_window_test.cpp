@@ -6,7 +6,10 @@
 #include "editor/main_window.h"
 #include "editor/repeat_count_dialog.h"
 #include "model/light_program.h"
+#include "model/program_file.h"
+#include "model/transfer_frame.h"
 #include "report/report_window.h"
+#include "scripted_dialogs.h"
 #include "widgets/artwork.h"
 #include "widgets/marker_panel.h"
 #include "widgets/picture_slider.h"
@@ -17,6 +20,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,12 +28,14 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace lumora;
 
@@ -520,6 +526,7 @@ enum class Gesture {
     DoubleClickEndPanelOk,
     DoubleClickEndPanelCancel,
     DoubleClickEndPanelCloseBox,
+    DoubleClickEndPanelNewCount,
     ClearStepCommand,
     DeleteRowCommand,
     InsertRowCommand,
@@ -665,6 +672,19 @@ private slots:
     void initialiseScrollsBackAndKeepsChanged();
     void refreshShowsTheWholeProgram();
     void refreshShowsMarksThePlacementRulesWouldRefuse();
+
+    // Undo and redo
+    void undoAndRedoEachGesture_data();
+    void undoAndRedoEachGesture();
+    void undoAndRedoItems();
+    void newGestureAfterUndoForgetsRedo();
+    void changedFollowsTheSavedProgram();
+    void undoAfterOpenBringsBackThePreviousProgram();
+    void restoredProgramStartsTheHistory();
+    void historyKeepsTheLast100Steps();
+    void heldTimeArrowIsOneStep();
+    void undoAndRedoShortcuts_data();
+    void undoAndRedoShortcuts();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -1559,7 +1579,7 @@ void MainWindowTest::layout_data()
         {"PicCbg", {424, 368, 85, 89}},        {"PicSend", {3, 380, 309, 73}},
         {"PicReport", {325, 380, 301, 71}},    {"Line2_5", {318, 469, 1, 72}},
         {"PicBottomlogo", {512, 467, 89, 72}}, {"PicSendicon", {173, 11, 104, 45}},
-        {"PicWarning", {147, 21, 33, 31}},     {"txtTrans", {32, 28, 102, 16}},
+        {"PicWarning", {147, 21, 33, 31}},     {"txtTrans", {32, 28, 102, 17}},
         {"PicReporticon", {160, 11, 106, 50}}, {"PicSoundopt1", {23, 41, 29, 14}},
         {"PicSoundopt2", {23, 60, 28, 14}},    {"PicSound0", {56, 39, 65, 17}},
         {"PicSound1", {56, 60, 65, 17}},       {"PicRayopt1", {160, 41, 29, 19}},
@@ -1642,6 +1662,7 @@ void MainWindowTest::changedRules_data()
         {"double click on an end panel, OK", DoubleClickEndPanelOk, true},
         {"double click on an end panel, Cancel", DoubleClickEndPanelCancel, true},
         {"double click on an end panel, close box", DoubleClickEndPanelCloseBox, true},
+        {"double click on an end panel, new count", DoubleClickEndPanelNewCount, true},
         {"clear step", ClearStepCommand, true},
         {"delete row", DeleteRowCommand, true},
         {"insert row", InsertRowCommand, true},
@@ -1672,12 +1693,11 @@ void MainWindowTest::changedRules_data()
         QTest::newRow(row.name) << row.gesture << row.changed;
 }
 
-void MainWindowTest::changedRules()
-{
-    QFETCH(Gesture, gesture);
-    QFETCH(bool, changed);
+namespace {
 
-    frmMain window;
+// The window every gesture starts from, shown and with a light connected.
+void setUpForGestures(frmMain &window)
+{
     showAndWait(window);
     window.showDeviceConnected(true);
     // Step 1 red at 1.0 s, a block from 2 to 5, condition 1 complete, B and C shown and off.
@@ -1690,7 +1710,11 @@ void MainWindowTest::changedRules()
                    .lightSlots(LightTile::A, LightTile::C, LightTile::B, LightTile::D)
                    .sound(true, false)
                    .infrared(true, false));
+}
 
+// One gesture as the pupil makes it, on the window setUpForGestures() prepared.
+void performGesture(frmMain &window, Gesture gesture)
+{
     CountDialogDriver driver;
     using enum Gesture;
     switch (gesture) {
@@ -1795,6 +1819,12 @@ void MainWindowTest::changedRules()
         doubleClickPanel(window, stepIndex(5));
         QVERIFY(driver.seen);
         break;
+    case DoubleClickEndPanelNewCount:
+        driver.arm(DialogAnswer::Ok, QStringLiteral("連続点灯"));
+        doubleClickPanel(window, stepIndex(5));
+        QVERIFY(driver.seen);
+        QCOMPARE(window.program().steps[stepIndex(5)].repeatMark, RepeatMark::continuousEnd());
+        break;
     case ClearStepCommand:
         rightClickStep(window, 0);
         runPopupCommand(window, window.stepMenu(), "mnuDelete");
@@ -1892,6 +1922,22 @@ void MainWindowTest::changedRules()
         window.refreshFromModel();
         break;
     }
+}
+
+} // namespace
+
+void MainWindowTest::changedRules()
+{
+    QFETCH(Gesture, gesture);
+    QFETCH(bool, changed);
+
+    frmMain window;
+    setUpForGestures(window);
+    if (QTest::currentTestFailed())
+        return;
+    performGesture(window, gesture);
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(window.program().changed, changed);
     QCOMPARE(firstMismatch(window), QString());
@@ -2169,6 +2215,396 @@ void MainWindowTest::refreshShowsMarksThePlacementRulesWouldRefuse()
         QVERIFY2(window.pnlCycle(stepIndex(number))->showsPicture(),
                  qPrintable(QStringLiteral("panel %1").arg(number)));
     QCOMPARE(firstMismatch(window), QString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Undo and redo
+
+namespace {
+
+QByteArray frameBytes(const LightProgram &program)
+{
+    const TransferFrame frame = buildTransferFrame(program);
+    return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
+}
+
+QByteArray fileBytes(const LightProgram &program)
+{
+    const FileImage image = buildFileImage(program);
+    return QByteArray(reinterpret_cast<const char *>(image.data()), qsizetype(image.size()));
+}
+
+// What the light and a saved file would get are the same as for `expected`, and every control
+// shows the program.
+#define VERIFY_SHOWS(window, expected) \
+    do { \
+        QCOMPARE(frameBytes((window).program()), frameBytes(expected)); \
+        QCOMPARE(fileBytes((window).program()), fileBytes(expected)); \
+        VERIFY_PROGRAM((window).program(), expected); \
+        QCOMPARE(firstMismatch(window), QString()); \
+    } while (false)
+
+QAction *undoItem(const frmMain &window)
+{
+    return window.action(QStringLiteral("mnuEditUndo"));
+}
+
+QAction *redoItem(const frmMain &window)
+{
+    return window.action(QStringLiteral("mnuEditRedo"));
+}
+
+// A program file with `program` in it, in `folder`.
+QString writeProgramFile(const QTemporaryDir &folder,
+                         const QString &name,
+                         const LightProgram &program)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(fileBytes(program)) != qint64(kFileImageSize))
+        return {};
+    return path;
+}
+
+} // namespace
+
+void MainWindowTest::undoAndRedoEachGesture_data()
+{
+    QTest::addColumn<Gesture>("gesture");
+    QTest::addColumn<int>("steps"); // how many steps of the history the gesture makes
+
+    using enum Gesture;
+    const struct
+    {
+        const char *name;
+        Gesture gesture;
+        int steps;
+    } rows[] = {
+        {"colour dropped on a step", ColourDropOnStep, 1},
+        {"accepted start", AcceptedStartDrop, 1},
+        {"accepted end over an end", AcceptedEndDropOnEnd, 1},
+        {"fitting light tile on a cell", FittingLightTileDropOnCell, 1},
+        {"repeat count chosen", DoubleClickEndPanelNewCount, 1},
+        {"clear step", ClearStepCommand, 1},
+        {"delete row", DeleteRowCommand, 1},
+        {"insert row", InsertRowCommand, 1},
+        {"clear repeat mark", ClearRepeatMarkCommand, 1},
+        {"clear light pair", ClearLightPairCommand, 1},
+        {"sound on button", SoundOnClick, 1},
+        {"infrared on button", InfraredOnClick, 1},
+        {"time spun up", SpinTimeUp, 1},
+        {"time spun down", SpinTimeDown, 1},
+        {"light slider set", LightSliderValue, 1},
+        {"light slider dragged over several values", LightSliderDrag, 1},
+        {"sound slider set", SoundSliderValue, 1},
+        {"sound slider dragged over several values", SoundSliderDrag, 1},
+        {"B hidden and shown again", ToggleSoundPanel, 2},
+        {"C hidden and shown again", ToggleInfraredPanel, 2},
+        {"program initialised", InitialiseProgram, 1},
+        // Gestures that leave the program as it was record nothing.
+        {"left press on a step", LeftPressOnStep, 0},
+        {"right press on a step, menu dismissed", RightPressOnStepDismissed, 0},
+        {"repeat tile dropped on a step", RepeatTileDropOnStep, 0},
+        {"foreign drag dropped on a step", ForeignDropOnStep, 0},
+        {"colour dropped on a panel", ColourDropOnPanel, 0},
+        {"refused start on panel 24", RefusedStartDropOnLastPanel, 0},
+        {"refused start inside a block", RefusedStartDropInsideBlock, 0},
+        {"refused end on panel 1", RefusedEndDropOnFirstPanel, 0},
+        {"refused end after an end", RefusedEndDropAfterEnd, 0},
+        {"light tile of the wrong kind on a cell", WrongKindLightTileDropOnCell, 0},
+        {"double click on an empty panel", DoubleClickEmptyPanel, 0},
+        {"double click on an end panel, OK on the same count", DoubleClickEndPanelOk, 0},
+        {"double click on an end panel, Cancel", DoubleClickEndPanelCancel, 0},
+        {"sound off button while off", SoundOffClick, 0},
+        {"infrared off button while off", InfraredOffClick, 0},
+        {"sensor control A menu item", SensorAMenu, 0},
+        {"strip scrolled", ScrollStrip, 0},
+        {"transfer button", TransferButtonClick, 0},
+        {"report button", ReportButtonClick, 0},
+        {"refresh", Refresh, 0},
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row.name) << row.gesture << row.steps;
+}
+
+void MainWindowTest::undoAndRedoEachGesture()
+{
+    QFETCH(Gesture, gesture);
+    QFETCH(int, steps);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    frmMain window;
+    window.setDialogs(std::make_unique<test::ScriptedDialogs>());
+    setUpForGestures(window);
+    if (QTest::currentTestFailed())
+        return;
+    // The starting program is the one last saved.
+    QVERIFY(window.saveTo(folder.filePath(QStringLiteral("start.lpg"))));
+    const LightProgram before = window.program();
+    const std::size_t undoSteps = window.history().undoCount();
+
+    performGesture(window, gesture);
+    if (QTest::currentTestFailed())
+        return;
+    const LightProgram after = window.program();
+    QCOMPARE(window.history().undoCount(), undoSteps + std::size_t(steps));
+    if (steps == 0)
+        VERIFY_PROGRAM(after, before);
+    if (steps == 1)
+        QVERIFY(!after.sameProgram(before));
+
+    for (int k = 0; k < steps; ++k) {
+        QVERIFY(undoItem(window)->isEnabled());
+        undoItem(window)->trigger();
+        QVERIFY(redoItem(window)->isEnabled());
+    }
+    VERIFY_SHOWS(window, before);
+    QCOMPARE(redoItem(window)->isEnabled(), steps > 0);
+    if (steps == 0)
+        return; // `changed` is the gesture's own business then
+    QVERIFY(!window.program().changed);
+
+    for (int k = 0; k < steps; ++k)
+        redoItem(window)->trigger();
+    VERIFY_SHOWS(window, after);
+    QCOMPARE(window.program().changed, !after.sameProgram(before));
+    QVERIFY(!redoItem(window)->isEnabled());
+    QCOMPARE(window.history().undoCount(), undoSteps + std::size_t(steps));
+}
+
+void MainWindowTest::undoAndRedoItems()
+{
+    frmMain window;
+    QAction *undo = undoItem(window);
+    QAction *redo = redoItem(window);
+    QVERIFY(undo);
+    QVERIFY(redo);
+    QCOMPARE(undo->text(), QStringLiteral("元に戻す(&U)"));
+    QCOMPARE(redo->text(), QStringLiteral("やり直し(&R)"));
+    QCOMPARE(undo->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    QCOMPARE(redo->shortcuts(),
+             (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y),
+                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+    auto *edit = window.findChild<QMenu *>(QStringLiteral("mnuProg"));
+    QVERIFY(edit->actions().contains(undo));
+    QVERIFY(edit->actions().contains(redo));
+
+    struct Look
+    {
+        bool undo;
+        bool redo;
+    };
+    auto verifyLook = [&](Look look, const char *when) {
+        QVERIFY2(undo->isEnabled() == look.undo, when);
+        QVERIFY2(redo->isEnabled() == look.redo, when);
+    };
+
+    verifyLook({false, false}, "new window");
+    undo->trigger();
+    redo->trigger();
+    VERIFY_PROGRAM(window.program(), LightProgram());
+    window.dropOnStep(0, colourTile(LedColour::Red));
+    verifyLook({true, false}, "after a drop");
+    undo->trigger();
+    verifyLook({false, true}, "after undo");
+    redo->trigger();
+    verifyLook({true, false}, "after redo");
+}
+
+void MainWindowTest::newGestureAfterUndoForgetsRedo()
+{
+    frmMain window;
+    window.dropOnStep(0, colourTile(LedColour::Red));
+    const LightProgram first = window.program();
+    window.dropOnStep(1, colourTile(LedColour::Blue));
+    undoItem(window)->trigger();
+    VERIFY_PROGRAM(window.program(), first);
+    QVERIFY(redoItem(window)->isEnabled());
+
+    window.dropOnStep(2, colourTile(LedColour::Green));
+    const LightProgram third = window.program();
+    QVERIFY(!redoItem(window)->isEnabled());
+    redoItem(window)->trigger();
+    VERIFY_PROGRAM(window.program(), third);
+    QCOMPARE(window.history().redoCount(), std::size_t(0));
+
+    undoItem(window)->trigger();
+    VERIFY_PROGRAM(window.program(), first);
+    undoItem(window)->trigger();
+    VERIFY_PROGRAM(window.program(), LightProgram());
+    QVERIFY(!undoItem(window)->isEnabled());
+}
+
+// Counted against what was last opened or saved, not against the gestures in between.
+void MainWindowTest::changedFollowsTheSavedProgram()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    frmMain window;
+    window.setDialogs(std::make_unique<test::ScriptedDialogs>());
+    const LightProgram opened = ProgramBuilder().colour(3, LedColour::Yellow, 5);
+    QVERIFY(window.openFile(writeProgramFile(folder, QStringLiteral("a.lpg"), opened)));
+    QVERIFY(!window.program().changed);
+
+    window.dropOnStep(0, colourTile(LedColour::Red));
+    window.dropOnStep(0, colourTile(LedColour::White));
+    QVERIFY(window.program().changed);
+    undoItem(window)->trigger();
+    QVERIFY(window.program().changed); // still one drop away from the file
+    undoItem(window)->trigger();
+    VERIFY_SHOWS(window, opened);
+    QVERIFY(!window.program().changed);
+    redoItem(window)->trigger();
+    QVERIFY(window.program().changed);
+
+    // After a save, the saved program is the one that counts as unchanged.
+    QVERIFY(window.saveTo(folder.filePath(QStringLiteral("b.lpg"))));
+    const LightProgram saved = window.program();
+    undoItem(window)->trigger();
+    QVERIFY(window.program().changed);
+    redoItem(window)->trigger();
+    VERIFY_SHOWS(window, saved);
+    QVERIFY(!window.program().changed);
+}
+
+void MainWindowTest::undoAfterOpenBringsBackThePreviousProgram()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    frmMain window;
+    auto dialogs = std::make_unique<test::ScriptedDialogs>();
+    test::ScriptedDialogs &answers = *dialogs;
+    window.setDialogs(std::move(dialogs));
+
+    window.dropOnStep(0, colourTile(LedColour::Purple));
+    window.lightSlider()->setValue(-2);
+    const LightProgram worked = window.program();
+    const LightProgram opened = ProgramBuilder()
+                                    .colour(1, LedColour::Green, 7)
+                                    .mark(1, RepeatMark::start())
+                                    .mark(4, RepeatMark::end(6))
+                                    .sound(true, true);
+    answers.openPath = writeProgramFile(folder, QStringLiteral("opened.lpg"), opened);
+    window.action(QStringLiteral("mnuFileOpen"))->trigger();
+    VERIFY_SHOWS(window, opened);
+    QVERIFY(!window.program().changed);
+
+    undoItem(window)->trigger();
+    VERIFY_SHOWS(window, worked);
+    QVERIFY(window.program().changed);
+    redoItem(window)->trigger();
+    VERIFY_SHOWS(window, opened);
+    QVERIFY(!window.program().changed);
+
+    // A file that cannot be read changes nothing, so it is no step either.
+    const std::size_t steps = window.history().undoCount();
+    QVERIFY(!window.openFile(folder.filePath(QStringLiteral("missing.lpg"))));
+    QCOMPARE(window.history().undoCount(), steps);
+    QVERIFY(!redoItem(window)->isEnabled());
+}
+
+// A program brought back after a crash is where the pupil's session starts again: there is
+// nothing before it to undo, and undoing later gestures stops at it, still unsaved.
+void MainWindowTest::restoredProgramStartsTheHistory()
+{
+    frmMain window;
+    window.setDialogs(std::make_unique<test::ScriptedDialogs>());
+    window.dropOnStep(0, colourTile(LedColour::Purple));
+    const LightProgram restored = ProgramBuilder().colour(2, LedColour::Green, 7);
+
+    window.restoreProgram(restored, QString());
+    VERIFY_SHOWS(window, restored);
+    QVERIFY(window.program().changed);
+    QVERIFY(!undoItem(window)->isEnabled());
+
+    window.dropOnStep(5, colourTile(LedColour::Red));
+    undoItem(window)->trigger();
+    VERIFY_SHOWS(window, restored);
+    QVERIFY(window.program().changed);
+    QVERIFY(!undoItem(window)->isEnabled());
+}
+
+void MainWindowTest::historyKeepsTheLast100Steps()
+{
+    constexpr int kGestures = 105;
+    constexpr int kKept = 100;
+
+    frmMain window;
+    std::vector<LightProgram> states{window.program()};
+    for (int k = 0; k < kGestures; ++k) {
+        // Each pass along the strip drops the next colour, so every drop changes the program.
+        window.dropOnStep(k % kStepCount, colourTile(static_cast<LedColour>(k / kStepCount)));
+        states.push_back(window.program());
+        QVERIFY(!states.back().sameProgram(states[states.size() - 2]));
+    }
+    QCOMPARE(window.history().undoCount(), std::size_t(kKept));
+
+    for (int k = 0; k < kKept; ++k) {
+        QVERIFY(undoItem(window)->isEnabled());
+        undoItem(window)->trigger();
+    }
+    QVERIFY(!undoItem(window)->isEnabled());
+    // The oldest gestures are the ones forgotten.
+    VERIFY_SHOWS(window, states[kGestures - kKept]);
+
+    for (int k = 0; k < kKept; ++k)
+        redoItem(window)->trigger();
+    QVERIFY(!redoItem(window)->isEnabled());
+    VERIFY_SHOWS(window, states.back());
+}
+
+// Holding an arrow spins the time on and on; letting go ends one gesture.
+void MainWindowTest::heldTimeArrowIsOneStep()
+{
+    frmMain window;
+    showAndWait(window);
+    setProgram(window, ProgramBuilder().colour(1, LedColour::Red, 2));
+    const LightProgram before = window.program();
+    const std::size_t steps = window.history().undoCount();
+
+    SpinControl *arrows = window.UpDown1(0)->udVertical();
+    QTest::mousePress(arrows, Qt::LeftButton, {}, spinUpArrow());
+    QVERIFY(arrows->isRepeating());
+    arrows->repeatTick();
+    arrows->repeatTick();
+    QTest::mouseRelease(arrows, Qt::LeftButton, {}, spinUpArrow());
+    QCOMPARE(window.program().steps[0].timeIndex, 5);
+    QCOMPARE(window.history().undoCount(), steps + 1);
+
+    undoItem(window)->trigger();
+    VERIFY_SHOWS(window, before);
+}
+
+void MainWindowTest::undoAndRedoShortcuts_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("redo");
+
+    QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << int(Qt::ControlModifier) << false;
+    QTest::newRow("Ctrl+Y") << int(Qt::Key_Y) << int(Qt::ControlModifier) << true;
+    QTest::newRow("Ctrl+Shift+Z") << int(Qt::Key_Z) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                  << true;
+}
+
+void MainWindowTest::undoAndRedoShortcuts()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, redo);
+
+    frmMain window;
+    showAndWait(window);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.dropOnStep(0, colourTile(LedColour::Red));
+    const LightProgram dropped = window.program();
+    if (redo)
+        undoItem(window)->trigger();
+
+    QTest::keyClick(&window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    VERIFY_SHOWS(window, redo ? dropped : LightProgram());
 }
 
 QTEST_MAIN(MainWindowTest)

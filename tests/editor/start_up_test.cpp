@@ -3,6 +3,7 @@
 
 #include "device/virtual_port_registry.h"
 #include "editor/main_window.h"
+#include "editor/recovery_file.h"
 #include "editor/start_up.h"
 #include "model/light_program.h"
 #include "model/program_file.h"
@@ -106,6 +107,10 @@ public:
         m_environment = QProcessEnvironment::systemEnvironment();
         m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        // Settings and recovery copies of the test's own, never the user's real ones.
+        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), runtime + QStringLiteral("/data"));
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                             runtime + QStringLiteral("/config"));
         m_process.setProgram(QStringLiteral(LUMORA_EDITOR_PATH));
         m_process.setArguments({QStringLiteral("--port"), port});
     }
@@ -168,6 +173,7 @@ qint64 lockOwner(const QString &lockPath)
     return ok ? pid : -1;
 }
 
+using test::readAll;
 using test::writeFile;
 
 bool runAsRoot()
@@ -396,6 +402,8 @@ private slots:
     void secondEditorHandsItsFileOver();
     void hungEditorStillKeepsTheSecondOut();
     void socketOfAKilledEditorIsCleared();
+    void recoveryCopyAtStartUp_data();
+    void recoveryCopyAtStartUp();
 };
 
 void StartUpTest::firstLook()
@@ -484,6 +492,8 @@ void StartUpTest::hiddenMenuItems()
     for (const char *name : {"mnuFileOpen",
                              "mnuFileSave",
                              "mnuFileClose",
+                             "mnuEditUndo",
+                             "mnuEditRedo",
                              "mnuProgInit",
                              "mnuEqStand",
                              "mnuEqb",
@@ -517,7 +527,11 @@ void StartUpTest::menus_data()
                                          "mnuFileSep",
                                          "mnuFileClose"};
     QTest::newRow("edit") << QStringLiteral("mnuProg") << QStringLiteral("編集(&E)")
-                          << QStringList{"mnuProgA", "mnuProgInit"};
+                          << QStringList{"mnuProgA",
+                                         "mnuEditUndo",
+                                         "mnuEditRedo",
+                                         "mnuEditSep",
+                                         "mnuProgInit"};
     QTest::newRow("display") << QStringLiteral("mnuEq") << QStringLiteral("表示(&D)")
                              << QStringList{"mnuEqStand", "mnuEqb", "mnuEqC"};
     QTest::newRow("run") << QStringLiteral("mnuRun") << QStringLiteral("実行(&R)")
@@ -571,6 +585,8 @@ void StartUpTest::menuItems_data()
         {"mnuFileSetting", "設定(&U)", {}, false},
         {"mnuFileClose", "終了(&X)", {}, false},
         {"mnuProgA", "元に戻す(&U)", QKeySequence(Qt::CTRL | Qt::Key_Z), false},
+        {"mnuEditUndo", "元に戻す(&U)", QKeySequence(Qt::CTRL | Qt::Key_Z), false},
+        {"mnuEditRedo", "やり直し(&R)", QKeySequence(Qt::CTRL | Qt::Key_Y), false},
         {"mnuProgInit", "プログラム初期化(&T)", {}, false},
         {"mnuEqStand", "センサー制御Ａ(&A)", {}, false},
         {"mnuEqb", "センサー制御Ｂ(&B)", QKeySequence(Qt::CTRL | Qt::Key_B), true},
@@ -1244,6 +1260,70 @@ void StartUpTest::socketOfAKilledEditorIsCleared()
     QCOMPARE(second.process().exitCode(), 0);
     QCOMPARE(second.process().readAllStandardOutput(), QByteArray("received\nfront\n"));
     QCOMPARE(next.process().state(), QProcess::Running);
+}
+
+void StartUpTest::recoveryCopyAtStartUp_data()
+{
+    QTest::addColumn<QByteArray>("planted"); // the copy found at start-up; empty for none
+    QTest::addColumn<bool>("kept");          // still there, byte for byte, once killed
+
+    LightProgram unsaved;
+    (void) unsaved.setColour(0, LedColour::Red);
+    (void) unsaved.setColour(1, LedColour::Blue);
+    (void) unsaved.setTime(1, 12);
+    const QByteArray copy = encodeRecoveryCopy({buildFileImage(unsaved),
+                                                QStringLiteral("/school/light.dat"),
+                                                QDateTime::currentDateTimeUtc()});
+    QByteArray damaged = copy;
+    damaged[damaged.size() - 1] = static_cast<char>(damaged[damaged.size() - 1] ^ 0x01);
+
+    QTest::newRow("no copy, a program file named") << QByteArray() << false;
+    // The question waits for the pupil: a crash meanwhile must not lose the copy.
+    QTest::newRow("a copy") << copy << true;
+    // Nothing in it can be brought back: it goes, and the editor runs on.
+    QTest::newRow("a damaged copy") << damaged << false;
+}
+
+// The real editor with its own data folder: what it does with a recovery copy before the pupil
+// answers, and that an editor whose program never changed writes none. It is killed (SIGKILL),
+// as a power cut would end it.
+void StartUpTest::recoveryCopyAtStartUp()
+{
+    QFETCH(QByteArray, planted);
+    QFETCH(bool, kept);
+
+    PrivateRuntime runtime;
+    QVERIFY(runtime.isValid());
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QString folder = data.filePath(QStringLiteral("Lumora/recovery"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString copyPath = folder + QStringLiteral("/unsaved-program.lrc");
+    if (!planted.isEmpty())
+        writeFile(copyPath, planted);
+    writeFile(data.filePath(QStringLiteral("light.dat")), savedProgram());
+
+    EditorProcess editor(runtime.path());
+    editor.environment().insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    if (planted.isEmpty())
+        editor.addArguments({data.filePath(QStringLiteral("light.dat"))});
+    QVERIFY2(startRunningEditor(editor, runtime),
+             editor.process().readAllStandardError().constData());
+    if (!planted.isEmpty() && !kept) {
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(copyPath), kProgramPatienceMs);
+    } else {
+        // Time for a few checks of the window; nothing is measured.
+        QTest::qWait(int(recovery::kCheckInterval.count()) * 3);
+    }
+    QCOMPARE(editor.process().state(), QProcess::Running);
+    editor.process().kill();
+    QVERIFY(editor.process().waitForFinished(kProgramPatienceMs));
+
+    if (kept)
+        QCOMPARE(readAll(copyPath), planted);
+    else
+        QVERIFY(!QFileInfo::exists(copyPath));
 }
 
 QTEST_MAIN(StartUpTest)

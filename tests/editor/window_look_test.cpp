@@ -1,0 +1,395 @@
+// What a pupil sees of the editor: every caption fits its box in every look of the main window
+// and in every small window, the wheel scrolls the step strip, opening a file shows step 1, and
+// no window falls back to the application's name for a title.
+
+#include "editor/main_window.h"
+#include "editor/repeat_count_dialog.h"
+#include "editor/transfer_window.h"
+#include "model/light_program.h"
+#include "report/report_texts.h"
+#include "report/report_window.h"
+#include "scripted_dialogs.h"
+#include "widgets/about_window.h"
+#include "widgets/fonts.h"
+#include "widgets/message_window.h"
+#include "widgets/styled_button.h"
+#include "widgets/text_up_down.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+
+using namespace lumora;
+
+namespace {
+
+// A caption, the box it is drawn in and where its text lies when laid out there.
+struct DrawnText
+{
+    QString where;
+    QString text;
+    QRect box;
+    QRect drawn;
+};
+
+// Button2 paints its caption this many pixels in from each edge; the class keeps the figure
+// to itself.
+constexpr int kButtonCaptionMargin = 3;
+
+// Every visible label and button of `window` whose text does not fit its box in the widget's
+// own font, laid out as the widget lays it out.
+QList<DrawnText> textsOutsideTheirBoxes(const QWidget *window, const QString &look)
+{
+    QList<DrawnText> cut;
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (const QWidget *widget : widgets) {
+        if (!widget->isVisibleTo(window))
+            continue;
+        QString text;
+        QRect box;
+        int flags = 0;
+        if (const auto *label = qobject_cast<const QLabel *>(widget)) {
+            text = label->text();
+            box = label->contentsRect().adjusted(label->margin(),
+                                                 label->margin(),
+                                                 -label->margin(),
+                                                 -label->margin());
+            flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        } else if (const auto *button = qobject_cast<const Button2 *>(widget)) {
+            // Button2 paints its caption itself, centred and wrapped.
+            text = button->text();
+            box = button->rect().adjusted(kButtonCaptionMargin,
+                                          kButtonCaptionMargin,
+                                          -kButtonCaptionMargin,
+                                          -kButtonCaptionMargin);
+            flags = Qt::AlignCenter | Qt::TextWordWrap;
+        } else if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+            text = button->text();
+            box = button->contentsRect();
+            flags = Qt::AlignCenter | Qt::TextShowMnemonic;
+        }
+        if (text.isEmpty())
+            continue;
+        const QRect drawn = QFontMetrics(widget->font()).boundingRect(box, flags, text);
+        if (!box.contains(drawn)) {
+            const QString name = widget->objectName().isEmpty()
+                                     ? QString::fromLatin1(widget->metaObject()->className())
+                                     : widget->objectName();
+            cut.append({look + QLatin1Char('/') + name, text, box, drawn});
+        }
+    }
+    return cut;
+}
+
+QString rectText(const QRect &rect)
+{
+    return QStringLiteral("%1x%2 at (%3, %4)")
+        .arg(rect.width())
+        .arg(rect.height())
+        .arg(rect.x())
+        .arg(rect.y());
+}
+
+QString describe(const QList<DrawnText> &cut)
+{
+    QStringList lines;
+    for (const DrawnText &text : cut) {
+        lines << QStringLiteral("%1 \"%2\": box %3, drawn %4")
+                     .arg(text.where, text.text, rectText(text.box), rectText(text.drawn));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A wheel turned or a pad swiped over the middle of `target`.
+void sendWheel(QWidget *target, QPoint pixelDelta, QPoint angleDelta)
+{
+    const QPointF at = QRectF(target->rect()).center();
+    QWheelEvent wheel(at,
+                      target->mapToGlobal(at),
+                      pixelDelta,
+                      angleDelta,
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+constexpr QPoint kNoPixels(0, 0);
+constexpr int kNotch = 120;
+
+LightProgram programWithColourAtStepOne()
+{
+    LightProgram program;
+    (void) program.setColour(0, LedColour::Red);
+    return program;
+}
+
+} // namespace
+
+class WindowLookTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { registerFontSubstitutions(); }
+
+    void everyCaptionFitsItsBox();
+    void openingAFileShowsStepOne_data();
+    void openingAFileShowsStepOne();
+    void wheelOverTheStripScrollsIt_data();
+    void wheelOverTheStripScrollsIt();
+    void smallWindowsHaveTitlesOfTheirOwn();
+};
+
+void WindowLookTest::everyCaptionFitsItsBox()
+{
+    QList<DrawnText> cut;
+
+    frmMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const bool soundShown : {false, true}) {
+        for (const bool infraredShown : {false, true}) {
+            if (window.program().sensors.soundShown != soundShown)
+                window.toggleSoundPanel();
+            if (window.program().sensors.infraredShown != infraredShown)
+                window.toggleInfraredPanel();
+            for (const bool connected : {true, false}) {
+                window.setDevicePresent(connected);
+                window.showDeviceConnected(connected);
+                const QString look = QStringLiteral("frmMain B%1 C%2 %3")
+                                         .arg(soundShown ? QStringLiteral("shown")
+                                                         : QStringLiteral("hidden"),
+                                              infraredShown ? QStringLiteral("shown")
+                                                            : QStringLiteral("hidden"),
+                                              connected ? QStringLiteral("connected")
+                                                        : QStringLiteral("no device"));
+                cut += textsOutsideTheirBoxes(&window, look);
+            }
+        }
+    }
+
+    // The small windows, each shown as the pupil meets it; `shown` brings it to a later state.
+    const ReportTexts reportTexts;
+    struct SmallWindow
+    {
+        QString name;
+        std::function<std::unique_ptr<QWidget>()> make;
+        std::function<void(QWidget &)> shown;
+    };
+    const auto transferDone = [](QWidget &window) {
+        auto &transfer = static_cast<frmSendtoSCM &>(window);
+        transfer.setAcknowledged();
+        for (int tick = 0; tick <= 100; ++tick)
+            transfer.tick();
+        QCOMPARE(transfer.lblpercent()->text(), QStringLiteral("100%"));
+        QCOMPARE(transfer.lblStatus()->text(), QStringLiteral("転送完了"));
+    };
+    const auto transferFailed = [](QWidget &window) {
+        static_cast<frmSendtoSCM &>(window).setFailed(QStringLiteral("本体から応答がありません。"));
+    };
+    const std::array<SmallWindow, 7> windows = {{
+        {QStringLiteral("frmAbout"), [] { return std::make_unique<frmAbout>(); }, {}},
+        {QStringLiteral("frmCycle"),
+         [] { return std::make_unique<frmCycle>(QStringLiteral("連続点灯")); },
+         {}},
+        {QStringLiteral("frmMsgbox"),
+         [] {
+             auto message = std::make_unique<frmMsgbox>();
+             message->setMessage(QStringLiteral("プログラム開始"));
+             return message;
+         },
+         {}},
+        {QStringLiteral("frmSendtoSCM"), [] { return std::make_unique<frmSendtoSCM>(); }, {}},
+        {QStringLiteral("frmSendtoSCM done"),
+         [] { return std::make_unique<frmSendtoSCM>(); },
+         transferDone},
+        {QStringLiteral("frmSendtoSCM failed"),
+         [] { return std::make_unique<frmSendtoSCM>(); },
+         transferFailed},
+        {QStringLiteral("frmPrint"),
+         [&reportTexts] { return std::make_unique<frmPrint>(reportTexts); },
+         {}},
+    }};
+    for (const SmallWindow &window : windows) {
+        const std::unique_ptr<QWidget> small = window.make();
+        small->show();
+        QVERIFY(QTest::qWaitForWindowExposed(small.get()));
+        QCoreApplication::processEvents();
+        if (window.shown) {
+            window.shown(*small);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        cut += textsOutsideTheirBoxes(small.get(), window.name);
+        small->hide();
+    }
+
+    // One line per caption: the same cut shows in several looks.
+    QStringList lines = describe(cut).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &line : lines)
+        line.remove(0, line.indexOf(QLatin1Char('/')));
+    lines.removeDuplicates();
+    for (const QString &line : std::as_const(lines))
+        qWarning("cut: %s", qPrintable(line));
+    QVERIFY2(cut.isEmpty(), "captions drawn outside their boxes, listed above");
+}
+
+void WindowLookTest::openingAFileShowsStepOne_data()
+{
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("file read") << true;
+    QTest::newRow("file not read") << false;
+}
+
+void WindowLookTest::openingAFileShowsStepOne()
+{
+    QFETCH(bool, readable);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("program.lpg"));
+
+    frmMain window;
+    window.setDialogs(std::make_unique<test::ScriptedDialogs>());
+    window.program() = programWithColourAtStepOne();
+    if (readable)
+        QVERIFY(window.saveTo(path));
+    window.program() = LightProgram();
+    window.refreshFromModel();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QScrollBar *scroll = window.HScroll1();
+    scroll->setValue(scroll->maximum());
+    QCOMPARE(window.openFile(path), readable);
+
+    if (readable) {
+        QCOMPARE(scroll->value(), scroll->minimum());
+        QWidget *strip = window.picContent()->parentWidget();
+        const QRect stepOne(window.picAction(0)->mapTo(strip, QPoint(0, 0)),
+                            window.picAction(0)->size());
+        QVERIFY(strip->rect().contains(stepOne));
+    } else {
+        // A failed open changes nothing, also not what the pupil was looking at.
+        QCOMPARE(scroll->value(), scroll->maximum());
+    }
+}
+
+void WindowLookTest::wheelOverTheStripScrollsIt_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QPoint>("pixelDelta");
+    QTest::addColumn<QPoint>("angleDelta");
+    QTest::addColumn<int>("direction"); // +1: towards step 24, -1: towards step 1
+
+    const std::array<QString, 4> targets = {QStringLiteral("strip"),
+                                            QStringLiteral("step"),
+                                            QStringLiteral("time box"),
+                                            QStringLiteral("time box arrows")};
+    for (const QString &target : targets) {
+        const QByteArray name = target.toUtf8();
+        QTest::newRow((name + ": wheel towards the pupil").constData())
+            << target << kNoPixels << QPoint(0, -kNotch) << 1;
+        QTest::newRow((name + ": wheel away from the pupil").constData())
+            << target << kNoPixels << QPoint(0, kNotch) << -1;
+        QTest::newRow((name + ": two fingers to the left").constData())
+            << target << kNoPixels << QPoint(-kNotch, 0) << 1;
+        QTest::newRow((name + ": pad in pixels, to the left").constData())
+            << target << QPoint(-30, 0) << QPoint(-kNotch, 0) << 1;
+        QTest::newRow((name + ": pad in pixels, upwards").constData())
+            << target << QPoint(0, 30) << QPoint(0, kNotch) << -1;
+    }
+}
+
+void WindowLookTest::wheelOverTheStripScrollsIt()
+{
+    QFETCH(QString, target);
+    QFETCH(QPoint, pixelDelta);
+    QFETCH(QPoint, angleDelta);
+    QFETCH(int, direction);
+
+    frmMain window;
+    window.program() = programWithColourAtStepOne();
+    window.program().changed = false;
+    window.refreshFromModel();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QScrollBar *scroll = window.HScroll1();
+    const int start = direction > 0 ? scroll->minimum() : scroll->maximum() / 2;
+    scroll->setValue(start);
+    const int time = window.program().steps[0].timeIndex;
+    const QString shownTime = window.UpDown1(0)->text();
+
+    QWidget *under = nullptr;
+    if (target == QLatin1String("strip"))
+        under = window.picContent();
+    else if (target == QLatin1String("step"))
+        under = window.picAction(0);
+    else if (target == QLatin1String("time box"))
+        under = window.UpDown1(0);
+    else
+        under = window.UpDown1(0)->udVertical();
+    QVERIFY(under);
+
+    sendWheel(under, pixelDelta, angleDelta);
+
+    QVERIFY2(direction > 0 ? scroll->value() > start : scroll->value() < start,
+             qPrintable(QStringLiteral("from %1 to %2").arg(start).arg(scroll->value())));
+    // Whole single steps only.
+    QCOMPARE((scroll->value() - start) % scroll->singleStep(), 0);
+    QCOMPARE(window.picContent()->x(), 1 - scroll->value());
+    QCOMPARE(window.program().steps[0].timeIndex, time);
+    QCOMPARE(window.UpDown1(0)->text(), shownTime);
+    QVERIFY(!window.program().changed);
+}
+
+void WindowLookTest::smallWindowsHaveTitlesOfTheirOwn()
+{
+    const QString applicationName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Lumora"));
+
+    const ReportTexts reportTexts;
+    struct Row
+    {
+        std::function<std::unique_ptr<QWidget>()> make;
+        QString title;
+    };
+    // The report window carries the program's name by choice; the transfer window has no
+    // caption, which takes a blank title: an empty one would show the application's name.
+    const std::array<Row, 5> rows = {{
+        {[] { return std::make_unique<frmAbout>(); }, QStringLiteral("バージョン情報")},
+        {[] { return std::make_unique<frmCycle>(QStringLiteral("1")); },
+         QStringLiteral("リピート回数")},
+        {[] { return std::make_unique<frmMsgbox>(); }, QStringLiteral("Oruvo")},
+        {[] { return std::make_unique<frmSendtoSCM>(); }, QStringLiteral(" ")},
+        {[&reportTexts] { return std::make_unique<frmPrint>(reportTexts); },
+         QStringLiteral("Lumora")},
+    }};
+    for (const Row &row : rows) {
+        const std::unique_ptr<QWidget> window = row.make();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(window->windowTitle(), row.title);
+        // What the window system is given: the platform puts the application's name in place
+        // of an empty title, so a caption-less window must not hand it an empty one.
+        const QString given = window->windowHandle()->title();
+        QCOMPARE(given, row.title);
+        QVERIFY2(!given.isEmpty(), qPrintable(window->objectName()));
+    }
+
+    QCoreApplication::setApplicationName(applicationName);
+}
+
+QTEST_MAIN(WindowLookTest)
+#include "window_look_test.moc"
