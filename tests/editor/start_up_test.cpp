@@ -109,8 +109,7 @@ public:
         m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         // Settings and recovery copies of the test's own, never the user's real ones.
         m_environment.insert(QStringLiteral("XDG_DATA_HOME"), runtime + QStringLiteral("/data"));
-        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                             runtime + QStringLiteral("/config"));
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime + QStringLiteral("/config"));
         m_process.setProgram(QStringLiteral(LUMORA_EDITOR_PATH));
         m_process.setArguments({QStringLiteral("--port"), port});
     }
