@@ -4,12 +4,17 @@
 #include "widgets/artwork.h"
 #include "widgets/picture_button.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QValidator>
 
 namespace lumora {
 
@@ -59,20 +64,102 @@ constexpr std::array<LabelPlace, 7> kLabels = {{
     {"感想", {31, 325, 88, 14}, 11.25},
 }};
 
-// Year, class and number take digits, a space and "." only; keys that make no text (arrows,
-// Delete, Tab) are not characters and pass.
-bool acceptedInShortField(const QKeyEvent &event)
+bool allowedInShortField(QChar c)
 {
-    const QString text = event.text();
-    if (text.isEmpty())
-        return true;
-    for (const QChar c : text) {
-        const bool ok = (c >= u'0' && c <= u'9') || c == u' ' || c == u'.' || c == u'\b';
-        if (!ok)
-            return false;
-    }
-    return true;
+    return (c >= u'0' && c <= u'9') || c == u' ' || c == u'.';
 }
+
+// Year, class and number take digits, a space and "." only, however the text arrives: typed,
+// pasted or dropped. What else comes along is left out, and keys that make no text (Tab, the
+// arrows, Delete) are no text to check.
+class ShortFieldValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &position) const override
+    {
+        QString kept;
+        int keptBeforeCursor = 0;
+        for (int i = 0; i < input.size(); ++i) {
+            if (!allowedInShortField(input[i]))
+                continue;
+            kept += input[i];
+            if (i < position)
+                ++keptBeforeCursor;
+        }
+        input = kept;
+        position = keptBeforeCursor;
+        return Acceptable;
+    }
+};
+
+// The impressions box: at its limit it refuses more text and never gives up what was
+// written; a paste or a drop that does not fit keeps the part that does. Either way the pupil
+// hears that something was left out.
+class LimitedTextEdit : public QPlainTextEdit
+{
+public:
+    LimitedTextEdit(int limit, QWidget *parent)
+        : QPlainTextEdit(parent)
+        , m_limit(limit)
+    {}
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!event->text().isEmpty() && event->text().front().isPrint() && room() <= 0
+            && !event->matches(QKeySequence::Paste)) {
+            QApplication::beep();
+            event->accept();
+            return;
+        }
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && room() <= 0) {
+            QApplication::beep();
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        if (!source || !source->hasText())
+            return;
+        const QString text = source->text();
+        const int fits = std::max(0, room());
+        if (text.size() > fits)
+            QApplication::beep();
+        textCursor().insertText(text.left(fits));
+        ensureCursorVisible();
+    }
+
+    void inputMethodEvent(QInputMethodEvent *event) override
+    {
+        const int fits = std::max(0, room());
+        if (event->commitString().size() <= fits) {
+            QPlainTextEdit::inputMethodEvent(event);
+            return;
+        }
+        QApplication::beep();
+        QInputMethodEvent cut(event->preeditString(), event->attributes());
+        cut.setCommitString(event->commitString().left(fits),
+                            event->replacementStart(),
+                            event->replacementLength());
+        QPlainTextEdit::inputMethodEvent(&cut);
+    }
+
+private:
+    // How many characters still fit once the selection (which typing replaces) is gone.
+    int room() const
+    {
+        const QTextCursor cursor = textCursor();
+        const int selected = cursor.selectionEnd() - cursor.selectionStart();
+        return m_limit - (static_cast<int>(toPlainText().size()) - selected);
+    }
+
+    int m_limit;
+};
 
 QPlainTextEdit *textBox(QWidget *parent, const QRect &geometry, double points, bool readOnly)
 {
@@ -117,7 +204,7 @@ frmPrint::frmPrint(const ReportTexts &texts, QWidget *owner)
         field->setAlignment(kFields[i].centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
         field->setMaxLength(i < 3 ? kShortFieldLength : kNameLength);
         if (i < 3)
-            field->installEventFilter(this);
+            field->setValidator(new ShortFieldValidator(field));
         m_txt[i] = field;
     }
     for (const LabelPlace &place : kLabels) {
@@ -156,34 +243,32 @@ frmPrint::frmPrint(const ReportTexts &texts, QWidget *owner)
     m_text3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text3->raise();
 
-    m_text1 = textBox(this, QRect(24, 344, 537, 112), 9.75, false);
+    m_text1 = new LimitedTextEdit(kImpressionsLength, this);
+    m_text1->setGeometry(QRect(24, 344, 537, 112));
+    m_text1->setFont(japaneseFont(9.75));
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // A plain text box has no length limit of its own: what goes beyond 280 characters,
-    // typed or pasted, is taken off again.
+    // Tab goes on to the print button; a tab character has no place in the impressions.
+    m_text1->setTabChangesFocus(true);
+    // Text the window is given (not typed) is held to the same limit.
     connect(m_text1, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_text1->toPlainText();
-        if (text.size() <= kImpressionsLength)
-            return;
-        QTextCursor cursor = m_text1->textCursor();
-        const int position = std::min(cursor.position(), kImpressionsLength);
-        m_text1->setPlainText(text.left(kImpressionsLength));
-        cursor = m_text1->textCursor();
-        cursor.setPosition(position);
-        m_text1->setTextCursor(cursor);
+        if (text.size() > kImpressionsLength)
+            m_text1->setPlainText(text.left(kImpressionsLength));
     });
-    m_txt[0]->setFocus();
-}
 
-bool frmPrint::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress
-        && !acceptedInShortField(*static_cast<QKeyEvent *>(event))) {
-        // A key the field does not take is dropped before it gets there.
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
+    // Tab and Shift+Tab go through what the pupil fills in, then the print button; the
+    // listings are there to read and take the focus only when clicked.
+    m_text2->setFocusPolicy(Qt::ClickFocus);
+    m_text3->setFocusPolicy(Qt::ClickFocus);
+    m_doPrint->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(m_txt[0], m_txt[1]);
+    setTabOrder(m_txt[1], m_txt[2]);
+    setTabOrder(m_txt[2], m_txt[3]);
+    setTabOrder(m_txt[3], m_text1);
+    setTabOrder(m_text1, m_doPrint);
+    m_txt[0]->setFocus();
 }
 
 void frmPrint::py_init_txt2(const QString &text)

@@ -56,9 +56,6 @@ signals:
     // The print button was clicked.
     void printRequested();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     const ReportTexts &m_texts;
     std::array<QLineEdit *, 4> m_txt{};

@@ -25,6 +25,10 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // With keyboard focus (where a window gives it one), Space or Enter clicks it, and a
+    // focus frame shows where the focus is.
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QPoint m_resting;

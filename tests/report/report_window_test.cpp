@@ -7,6 +7,7 @@
 
 #include "file_size_limit.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 using namespace lumora;
@@ -178,6 +180,106 @@ private slots:
         // The click asked for the printer; cancelled, nothing was printed.
         QCOMPARE(asked, 1);
         QVERIFY(!window.PrintPreview1()->sendToPrinter());
+    }
+
+    // Pasted text meets the same filter as typed text.
+    void pastedTextIsFilteredLikeTypedText_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("letters only") << "ab"
+                                      << "";
+        QTest::newRow("digit and letter") << "1a"
+                                          << "1";
+        QTest::newRow("letter before a digit") << "x2"
+                                               << "2";
+        QTest::newRow("too long") << "12345"
+                                  << "12";
+    }
+
+    void pastedTextIsFilteredLikeTypedText()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        ReportTexts texts;
+        frmPrint window(texts);
+        QApplication::clipboard()->setText(pasted);
+        for (int field = 0; field < 3; ++field) {
+            window.txt(field)->paste();
+            QCOMPARE(window.txt(field)->text(), kept);
+        }
+    }
+
+    // At its limit the impressions box refuses more and never gives up what was written; a
+    // paste keeps what fits, where it was pasted.
+    void impressionsLimitKeepsWhatWasWritten()
+    {
+        ReportTexts texts;
+        frmPrint window(texts);
+        QPlainTextEdit *box = window.Text1();
+        const QString full = QString(140, u'あ') + QString(140, u'い');
+        box->setPlainText(full);
+        QTextCursor cursor = box->textCursor();
+        cursor.setPosition(140);
+        box->setTextCursor(cursor);
+        typeText(box, QStringLiteral("x"));
+        QCOMPARE(box->toPlainText(), full);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(box->toPlainText(), full);
+
+        const QString shorter = QString(135, u'あ') + QString(140, u'い');
+        box->setPlainText(shorter);
+        cursor = box->textCursor();
+        cursor.setPosition(135);
+        box->setTextCursor(cursor);
+        QApplication::clipboard()->setText(QStringLiteral("1234567890"));
+        box->paste();
+        QCOMPARE(box->toPlainText(),
+                 QString(135, u'あ') + QStringLiteral("12345") + QString(140, u'い'));
+
+        // Typing over a selection replaces it, so it fits.
+        cursor = box->textCursor();
+        cursor.setPosition(0);
+        cursor.setPosition(1, QTextCursor::KeepAnchor);
+        box->setTextCursor(cursor);
+        typeText(box, QStringLiteral("z"));
+        QVERIFY(box->toPlainText().startsWith(u'z'));
+        QCOMPARE(box->toPlainText().size(), frmPrint::kImpressionsLength);
+    }
+
+    // Tab and Shift+Tab go through the fields a pupil fills in and the print button, past the
+    // listings.
+    void tabGoesThroughTheFields()
+    {
+        ReportTexts texts;
+        frmPrint window(texts);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        window.txt(0)->setFocus();
+        const std::vector<QWidget *> order = {window.txt(0),
+                                              window.txt(1),
+                                              window.txt(2),
+                                              window.txt(3),
+                                              window.Text1(),
+                                              window.DoPrint()};
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), order[i]);
+        }
+        for (std::size_t i = order.size() - 1; i > 0; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), order[i - 1]);
+        }
+        QVERIFY2(window.Text1()->toPlainText().isEmpty(), "Tab is no character here");
+
+        // Space on the focused print button prints (here: asks for the printer).
+        int asked = 0;
+        window.PrintPreview1()->setPrinterDialogs(
+            std::make_unique<AnsweredPrinterDialogs>(false, &asked));
+        window.DoPrint()->setFocus();
+        QTest::keyClick(window.DoPrint(), Qt::Key_Space);
+        QCOMPARE(asked, 1);
     }
 
     // Printed to a file, the worksheet is written whole or not at all: a full disk leaves the
