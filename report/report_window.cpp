@@ -239,7 +239,9 @@ frmPrint::frmPrint(const ReportTexts &texts, QWidget *owner)
     // Text3 lies over the right part of Text2, whose scroll bar stays visible beyond it.
     m_text3 = textBox(this, QRect(285, 89, 260, 229), 9, true);
     m_text3->setObjectName(QStringLiteral("Text3"));
-    m_text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // With all three sensor sections the text is longer than the box: without a scroll bar
+    // the infrared section could only be reached with the wheel.
+    m_text3->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_text3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text3->raise();
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -180,6 +181,26 @@ private slots:
         // The click asked for the printer; cancelled, nothing was printed.
         QCOMPARE(asked, 1);
         QVERIFY(!window.PrintPreview1()->sendToPrinter());
+    }
+
+    // A sensor text longer than its box can be scrolled to its end with a scroll bar; a short
+    // one shows none.
+    void sensorTextScrollsWhenLong()
+    {
+        LightProgram program;
+        program.setSoundShown(true);
+        program.setInfraredShown(true);
+        ReportTexts texts;
+        frmPrint window(texts);
+        window.setSensorText(QString::fromStdString(getSensorText(program, texts)));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QScrollBar *bar = window.Text3()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QVERIFY(bar->isVisible());
+
+        window.setSensorText(QStringLiteral("光センサー制御"));
+        QTRY_VERIFY(!bar->isVisible());
     }
 
     // Pasted text meets the same filter as typed text.
