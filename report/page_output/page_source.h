@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace lumora {
@@ -17,6 +18,16 @@ public:
     // Page `index` (from 0) as it was drawn, at its full size in pixels; a null image when the
     // page cannot be read.
     virtual QImage pageImage(int index) const = 0;
+    // Page `index` drawn at `size` pixels. A source that keeps its pages' drawing commands
+    // draws them again at that size, so a zoomed page stays sharp; this one stretches the
+    // bitmap.
+    virtual QImage renderPage(int index, QSize size) const
+    {
+        const QImage page = pageImage(index);
+        if (page.isNull() || size.isEmpty() || page.size() == size)
+            return page;
+        return page.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     // The document's unit for the pointer position label: "cm" or "in", and how many of the
     // page image's pixels make one unit.
     virtual QString unitName() const = 0;

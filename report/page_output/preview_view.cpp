@@ -487,13 +487,19 @@ void PreviewView::rebuildThumbnails()
 {
     m_thumbnails.clear();
     const int inner = kThumbnailCellPx - 2 * kThumbnailPaddingPx;
+    const double ratio = devicePixelRatioF();
     for (int index = 0; index < pageCount(); ++index) {
         const QImage page = m_source->pageImage(index);
-        m_thumbnails.push_back(
-            page.isNull()
-                ? QPixmap()
-                : QPixmap::fromImage(
-                    page.scaled(inner, inner, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        if (page.isNull()) {
+            m_thumbnails.push_back(QPixmap());
+            continue;
+        }
+        const QSize shown = page.size().scaled(inner, inner, Qt::KeepAspectRatio);
+        const QSize pixels(int(std::lround(shown.width() * ratio)),
+                           int(std::lround(shown.height() * ratio)));
+        QPixmap thumbnail = QPixmap::fromImage(m_source->renderPage(index, pixels));
+        thumbnail.setDevicePixelRatio(ratio);
+        m_thumbnails.push_back(thumbnail);
     }
 }
 
@@ -690,12 +696,20 @@ void PreviewView::layoutPage()
     m_horizontalBar->setVisible(horizontal);
     m_verticalBar->setVisible(vertical);
 
+    // The page is drawn afresh for the size it is shown at (and the screen's pixel density),
+    // so text stays sharp when zoomed in and keeps its place when zoomed out.
+    const double ratio = devicePixelRatioF();
+    const QSize pixels(int(std::lround(size.width() * ratio)),
+                       int(std::lround(size.height() * ratio)));
     if (!m_pageImage.isNull() && !size.isEmpty()
-        && (m_shownPixmap.isNull() || m_shownPixmap.size() != size)) {
+        && (m_shownPixmap.isNull() || m_shownPixmap.size() != pixels)) {
+        const QImage drawn = pixels == full ? m_pageImage
+                                            : m_source->renderPage(m_shownPage, pixels);
         m_shownPixmap = QPixmap::fromImage(
-            size == full
-                ? m_pageImage
-                : m_pageImage.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            drawn.isNull()
+                ? m_pageImage.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                : drawn);
+        m_shownPixmap.setDevicePixelRatio(ratio);
     }
 }
 
@@ -757,7 +771,7 @@ QRect PreviewView::thumbnailRect(int index) const
     const QRect cell = thumbnailCell(index);
     if (cell.isEmpty())
         return QRect();
-    return centredIn(cell, m_thumbnails[size_t(index)].size());
+    return centredIn(cell, m_thumbnails[size_t(index)].deviceIndependentSize().toSize());
 }
 
 int PreviewView::thumbnailAt(QPoint viewPortPosition) const

@@ -33,6 +33,7 @@ constexpr int kMonochromePrinter = 1;
 
 const QString kPageFilePrefix = QStringLiteral("PPView");
 const QString kPageFileSuffix = QStringLiteral(".bmp");
+const QString kPageRecordingSuffix = QStringLiteral(".page");
 const QString kPageFolderTemplate = QStringLiteral("lumora-pages-XXXXXX");
 
 int dotsPerMetre(double dpi)
@@ -515,11 +516,33 @@ int PrintPreview::pageCount() const
     return PageCount();
 }
 
+QString PrintPreview::pageRecordingFile(int n) const
+{
+    if (!m_pageDirectory)
+        return QString();
+    return m_pageDirectory->filePath(kPageFilePrefix + QString::number(n) + kPageRecordingSuffix);
+}
+
 QImage PrintPreview::pageImage(int index) const
 {
     if (index < 0 || index > m_maxPageNumber || !m_pageDirectory)
         return QImage();
     return QImage(pageFile(index), "BMP");
+}
+
+QImage PrintPreview::renderPage(int index, QSize size) const
+{
+    if (index < 0 || index > m_maxPageNumber || !m_pageDirectory || size.isEmpty())
+        return QImage();
+    // The bitmap decides whether the page exists; without its commands it is stretched.
+    if (!QFile::exists(pageFile(index)))
+        return QImage();
+    if (const auto recording = PageRecording::load(pageRecordingFile(index))) {
+        QImage image = recording->render(size);
+        if (!image.isNull())
+            return image;
+    }
+    return PageSource::renderPage(index, size);
 }
 
 QString PrintPreview::unitName() const
@@ -550,13 +573,33 @@ bool PrintPreview::drawingRefused() const
 
 void PrintPreview::endPainting()
 {
-    if (m_painter.isActive())
+    if (recordingPage())
+        endRecordingPiece();
+    else if (m_painter.isActive())
         m_painter.end();
+}
+
+void PrintPreview::beginRecordingPiece()
+{
+    m_recordingPiece = QPicture();
+    if (m_painter.begin(&m_recordingPiece))
+        m_painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
+                                 | QPainter::SmoothPixmapTransform);
+}
+
+void PrintPreview::endRecordingPiece()
+{
+    if (!m_painter.isActive())
+        return;
+    m_painter.end();
+    m_recording->addPicture(m_recordingPiece);
+    m_recordingPiece = QPicture();
 }
 
 void PrintPreview::startPreviewPage(double extraInches)
 {
     endPainting();
+    m_recording.reset();
     const double extra = m_scaleMode == kScaleCentimetre ? 0.0 : extraInches;
     const double widthInches = toInches(pageWidth(), Axis::Horizontal) + extra;
     const double heightInches = toInches(pageHeight(), Axis::Vertical) + extra;
@@ -565,30 +608,31 @@ void PrintPreview::startPreviewPage(double extraInches)
     m_deviceDpiX = kPixelsPerInch;
     m_deviceDpiY = kPixelsPerInch;
     m_discardPage = false;
-    if (size.width() <= 0 || size.height() <= 0) {
-        // A paper without a size: the page is laid out, but there is nothing to draw on.
-        m_pagePicture = QImage();
+    // A paper without a size: the page is laid out, but there is nothing to draw on.
+    if (size.width() <= 0 || size.height() <= 0)
         return;
-    }
-    m_pagePicture = QImage(size, QImage::Format_RGB32);
-    m_pagePicture.setDotsPerMeterX(dotsPerMetre(kPixelsPerInch));
-    m_pagePicture.setDotsPerMeterY(dotsPerMetre(kPixelsPerInch));
-    m_pagePicture.fill(m_backColorPage);
-    if (m_painter.begin(&m_pagePicture))
-        m_painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
-                                 | QPainter::SmoothPixmapTransform);
+    m_recording = std::make_unique<PageRecording>(size, kPixelsPerInch);
+    beginRecordingPiece();
 }
 
 void PrintPreview::savePreviewPage()
 {
     endPainting();
+    const std::unique_ptr<PageRecording> recording = std::move(m_recording);
     if (!m_pageDirectory)
         return;
-    // A page that cannot be written is skipped and the document goes on, but the file an
-    // earlier document left under its name must not stand in for it.
+    // A page that cannot be written is skipped and the document goes on, but the files an
+    // earlier document left under its names must not stand in for it.
     const QString file = pageFile(m_maxPageNumber);
-    if (m_pagePicture.isNull() || !m_pagePicture.save(file, "BMP"))
+    const QString recordingFile = pageRecordingFile(m_maxPageNumber);
+    const QImage picture = recording ? recording->render(recording->pageSize()) : QImage();
+    if (picture.isNull() || !picture.save(file, "BMP")) {
         QFile::remove(file);
+        QFile::remove(recordingFile);
+        return;
+    }
+    if (!recording->save(recordingFile))
+        QFile::remove(recordingFile);
 }
 
 bool PrintPreview::pageInRange(int page) const
@@ -656,11 +700,12 @@ void PrintPreview::fillPage()
     QPainter *target = painter();
     if (!target)
         return;
-    const QRectF page(0.0, 0.0, toDeviceX(pageWidth()), toDeviceY(pageHeight()));
-    if (target->device() == &m_pagePicture)
-        target->fillRect(m_pagePicture.rect(), m_backColorPage);
+    // A preview page in inches is a little larger than its paper; all of it is paper.
+    if (recordingPage())
+        target->fillRect(QRect(QPoint(0, 0), m_recording->pageSize()), m_backColorPage);
     else
-        target->fillRect(page, m_backColorPage);
+        target->fillRect(QRectF(0.0, 0.0, toDeviceX(pageWidth()), toDeviceY(pageHeight())),
+                         m_backColorPage);
 }
 
 void PrintPreview::beginPageContent()
@@ -764,9 +809,10 @@ void PrintPreview::Clear()
 {
     if (m_pageDirectory) {
         for (int n = 0; n <= m_maxPageNumber; ++n) {
-            const QString file = pageFile(n);
-            if (QFile::exists(file))
-                QFile::remove(file);
+            for (const QString &file : {pageFile(n), pageRecordingFile(n)}) {
+                if (QFile::exists(file))
+                    QFile::remove(file);
+            }
         }
     }
     m_lineSpace = 0;

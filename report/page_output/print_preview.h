@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/page_output/line_breaks.h"
+#include "report/page_output/page_recording.h"
 #include "report/page_output/page_source.h"
 #include "report/page_output/page_units.h"
 
@@ -11,6 +12,7 @@
 #include <QList>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPicture>
 #include <QPointF>
 #include <QPolygonF>
 #include <QString>
@@ -167,9 +169,9 @@ public:
     // header only when the host asks for one.
     static inline const QString kDefaultHeader;
 
-    // Text is measured as if printed at this resolution, whatever the target, so that line and
-    // page breaks do not depend on where the page goes.
-    static constexpr double kMeasureDpi = 1200.0;
+    // Text is measured and laid out as if printed at this resolution, whatever the target, so
+    // that lines break and end alike wherever the page goes.
+    static constexpr double kMeasureDpi = kLayoutDpi;
 
     // Page numbers are 16-bit: a runaway document stops adding pages at this one.
     static constexpr int kMaxPageNumber = 32767;
@@ -342,6 +344,8 @@ public:
     // ---- Page files and printing ----
     // Where page `n` (from 0) is kept in preview mode: "PPView<n>.bmp" in the private folder.
     QString pageFile(int n) const;
+    // Page `n`'s drawing commands, beside its bitmap, from which it is drawn at other sizes.
+    QString pageRecordingFile(int n) const;
     // The private folder (mode 0700, under TEMP or the system's temporary folder); empty when it
     // could not be made, in which case no page files are written.
     QString pageFolder() const;
@@ -352,6 +356,7 @@ public:
     // ---- PageSource, for the preview view ----
     int pageCount() const override;
     QImage pageImage(int index) const override;
+    QImage renderPage(int index, QSize size) const override;
     QString unitName() const override;
     double pixelsPerUnit() const override;
 
@@ -631,9 +636,15 @@ private:
     void fillPage();
     void beginPageContent();
     void endPainting();
+    // Preview pages are recorded as drawing commands: the painter draws into the piece in
+    // progress, which joins the recording at every text and at the page's end.
+    bool recordingPage() const { return m_recording != nullptr; }
+    void beginRecordingPiece();
+    void endRecordingPiece();
 
     // ---- Drawing ----
-    void drawTextAt(const QString &text, double x, double y);
+    // `clip`, in device units, limits where the text shows; none when empty.
+    void drawTextAt(const QString &text, double x, double y, const QRectF &clip = {});
     void drawLineRaw(double x1, double y1, double x2, double y2, int widthPx, const QColor &colour);
     void applyPen(QPainter &painter, const QColor &colour, int widthPx, int style) const;
     void applyBrush(QPainter &painter, const QColor &colour, int style) const;
@@ -676,7 +687,8 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<PrinterDialogs> m_dialogs;
     std::unique_ptr<QTemporaryDir> m_pageDirectory;
-    QImage m_pagePicture;
+    std::unique_ptr<PageRecording> m_recording; // the preview page in progress
+    QPicture m_recordingPiece;
     QPainter m_painter;
     double m_deviceDpiX = kPixelsPerInch;
     double m_deviceDpiY = kPixelsPerInch;

@@ -219,24 +219,27 @@ void PrintPreview::applyDrawMode(QPainter &target) const
     }
 }
 
-void PrintPreview::drawTextAt(const QString &text, double x, double y)
+void PrintPreview::drawTextAt(const QString &text, double x, double y, const QRectF &clip)
 {
     QPainter *target = painter();
     if (!target || text.isEmpty())
         return;
-    target->save();
-    target->setFont(m_drawFont);
-    target->setPen(m_body.colour);
-    if (m_body.transparent) {
-        target->setBackgroundMode(Qt::TransparentMode);
-    } else {
-        target->setBackgroundMode(Qt::OpaqueMode);
-        target->setBackground(m_backColorPage);
+    PlacedText placed;
+    placed.text = text;
+    placed.font = m_drawFont;
+    placed.topLeft = toDevice(x, y);
+    placed.colour = m_body.colour;
+    placed.opaque = !m_body.transparent;
+    placed.background = m_backColorPage;
+    placed.clip = clip;
+    if (recordingPage()) {
+        // The text joins the page as text, to be laid out again for each size it is drawn at.
+        endRecordingPiece();
+        m_recording->addText(placed);
+        beginRecordingPiece();
+        return;
     }
-    // Text hangs from its top at y; the baseline is one ascent further down.
-    const double ascentInches = m_metrics->ascent() / kMeasureDpi;
-    target->drawText(QPointF(toDeviceX(x), toDeviceY(y) + ascentInches * m_deviceDpiY), text);
-    target->restore();
+    drawPlacedText(*target, placed, m_deviceDpiX, m_deviceDpiY);
 }
 
 void PrintPreview::drawLineRaw(
@@ -935,11 +938,6 @@ void PrintPreview::TextBox(const QString &text,
 
     const QStringList lines = boxLines(text, w - 2.0 * padding);
     const double lineHeight = singleLineHeight();
-    QPainter *target = painter();
-    if (target) {
-        target->save();
-        target->setClipRect(box);
-    }
     for (qsizetype i = 0; i < lines.size(); ++i) {
         // Only whole lines are drawn; a box too low for the text shows its beginning.
         const double lineTop = top + static_cast<double>(i) * lineHeight;
@@ -951,10 +949,8 @@ void PrintPreview::TextBox(const QString &text,
                                   ? kAlignLeft
                                   : alignment;
         const QString placed = fitToWidth(lines.at(i), w - 2.0 * padding, lineAlign, &offset);
-        drawTextAt(placed, left + padding + offset, lineTop);
+        drawTextAt(placed, left + padding + offset, lineTop, box);
     }
-    if (target)
-        target->restore();
 }
 
 // ---- Tables ----

@@ -1,0 +1,86 @@
+// The page output demonstration: printing from it leaves the preview as it was, page label
+// included, and says honestly whether the document reached the printer.
+
+#include "app/page_demo_window.h"
+#include "report/page_output/preview_view.h"
+#include "report/page_output/print_preview.h"
+#include "report/page_output/printer_dialogs.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using lumora::PageDemoWindow;
+
+namespace {
+
+// A print dialog that prints every page into a PDF file.
+class PdfDialogs : public lumora::PrinterDialogs
+{
+public:
+    explicit PdfDialogs(QString path)
+        : m_path(std::move(path))
+    {}
+    bool print(QPrinter &printer, int firstPage, int lastPage, QWidget *) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_path);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(firstPage, lastPage);
+        return true;
+    }
+    bool printSetup(QPrinter &, QWidget *) override { return false; }
+    bool pageSetup(QPrinter &, QWidget *) override { return false; }
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+class PageDemoTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void printingKeepsThePageLabel_data();
+    void printingKeepsThePageLabel();
+};
+
+void PageDemoTest::printingKeepsThePageLabel_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("printed") << true << QStringLiteral("印刷しました");
+    QTest::newRow("no such folder") << false << QStringLiteral("印刷できませんでした。");
+}
+
+void PageDemoTest::printingKeepsThePageLabel()
+{
+    QFETCH(bool, writable);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString pdf = writable ? folder.filePath(QStringLiteral("demo.pdf"))
+                                 : folder.filePath(QStringLiteral("missing/demo.pdf"));
+
+    PageDemoWindow window;
+    window.show();
+    window.document()->setPrinterDialogs(std::make_unique<PdfDialogs>(pdf));
+    window.showPage(2);
+    QCOMPARE(window.view()->pageLabel()->text(), QStringLiteral("ページ 3 / 4"));
+
+    window.printDocument();
+    QCOMPARE(window.view()->pageLabel()->text(), QStringLiteral("ページ 3 / 4"));
+    QCOMPARE(window.view()->shownPage(), 2);
+    QCOMPARE(window.statusBar()->currentMessage(), message);
+    QCOMPARE(QFile::exists(pdf), writable);
+}
+
+QTEST_MAIN(PageDemoTest)
+#include "page_demo_test.moc"
