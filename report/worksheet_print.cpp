@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -19,9 +20,8 @@ const QString kWorksheetFace = QStringLiteral("ＭＳ Ｐゴシック");
 
 namespace {
 
-// The step lines' spaces were counted for a face with the metrics of the window's face; IPA P
-// Gothic has them (one em from line to line), where the face the windows use leaves half as
-// much again between lines and would push the 24 lines into the impressions.
+// The step lines' spaces were counted for a face with the widths of the window's face, which IPA
+// P Gothic has.
 const QString kMetricCompatibleFace = QStringLiteral("IPAPGothic");
 
 QString printFace()
@@ -30,6 +30,13 @@ QString printFace()
 }
 
 constexpr int kWorksheetFontSizePt = 12;
+// The step lines stand between these, in cm from the page's top; "感想" begins at the second.
+constexpr double kStepLinesTopCm = 7.5;
+constexpr double kImpressionsTopCm = 22.0;
+// Room left between the last step line and "感想", so that the two stand clearly apart on paper.
+constexpr double kStepClearanceCm = 0.35;
+// A face with lines so tall that 24 of them do not fit is made smaller, down to this size.
+constexpr int kSmallestStepFontPt = 8;
 constexpr int kJustify = 3;
 // A printout never needs more pages than this; the range just has to hold them all.
 constexpr int kAllPages = 999;
@@ -63,6 +70,40 @@ void place(PrintPreview &page, const Placed &item)
 QString fromStd(const std::string &text)
 {
     return QString::fromStdString(text);
+}
+
+// The step lines one under the other from the left margin, each after a small gap as in a
+// paragraph with the small line space. One line height apart, 24 lines of most faces reach past
+// "感想", so the lines are placed from the face's real line height and drawn closer together
+// where needed (the face made smaller only where even that is not enough), so that the last one
+// ends kStepClearanceCm above "感想".
+void writeStepLines(PrintPreview &page, const QString &stepLines)
+{
+    QStringList lines = stepLines.split(QStringLiteral("\r\n"));
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    page.setLineSpace(1);
+    page.setFontBold(false);
+    if (lines.isEmpty())
+        return;
+    const double steps = static_cast<double>(std::max<qsizetype>(lines.size() - 1, 1));
+    double gap = 0.0;
+    double pitch = 0.0;
+    for (int size = kWorksheetFontSizePt;; --size) {
+        page.setFontSize(size);
+        const double height = page.TextHeight(QStringLiteral("W"));
+        gap = page.lineGap();
+        const double room = kImpressionsTopCm - kStepClearanceCm - kStepLinesTopCm - gap - height;
+        pitch = std::min(height + gap, room / steps);
+        if (pitch >= height || size <= kSmallestStepFontPt)
+            break;
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        page.setCurrentX(page.marginLeft());
+        page.setCurrentY(kStepLinesTopCm + gap + static_cast<double>(i) * pitch);
+        page.Text(lines.at(i));
+    }
+    page.setFontSize(kWorksheetFontSizePt);
 }
 
 // A PDF the writer finished: the header first, the trailer last, and the cross-reference
@@ -138,10 +179,13 @@ private:
 
 } // namespace
 
-void writeWorksheet(PrintPreview &page, const WorksheetFields &fields, const ReportTexts &texts)
+void writeWorksheet(PrintPreview &page,
+                    const WorksheetFields &fields,
+                    const ReportTexts &texts,
+                    const QString &face)
 {
     page.setTextAlign(kJustify);
-    page.setFontName(printFace());
+    page.setFontName(face.isEmpty() ? printFace() : face);
     page.setFontSize(kWorksheetFontSizePt);
 
     // The pupil's details: each value in bold just left of its label.
@@ -170,11 +214,7 @@ void writeWorksheet(PrintPreview &page, const WorksheetFields &fields, const Rep
                + QStringLiteral("発光色") + spaces(8) + QStringLiteral("時間")});
     page.DrawLine(1.8, 7.45, 10.4, 7.45);
 
-    // The step lines as one paragraph from the left margin.
-    page.setLineSpace(1);
-    page.setCurrentX(2.0);
-    page.setCurrentY(7.5);
-    page.Paragraph(fromStd(texts.printStepLines));
+    writeStepLines(page, fromStd(texts.printStepLines));
 
     const std::array<Placed, 9> sensors = {{
         {11.2, 7.0, false, QStringLiteral("光センサー制御")},
@@ -204,7 +244,7 @@ void writeWorksheet(PrintPreview &page, const WorksheetFields &fields, const Rep
         }
     }
 
-    place(page, {2, 22, false, QStringLiteral("感想")});
+    place(page, {2, kImpressionsTopCm, false, QStringLiteral("感想")});
     page.Paragraph(QString());
     page.Paragraph(fields.impressions);
 }

@@ -24,7 +24,11 @@ extern const QString kWorksheetFace;
 
 // Writes the worksheet into the component's open document: the pupil's details, the program's
 // step lines, the sensor settings and the impressions, each at its place on A4 in centimetres.
-void writeWorksheet(PrintPreview &page, const WorksheetFields &fields, const ReportTexts &texts);
+// `face` stands in for the worksheet's own face when given.
+void writeWorksheet(PrintPreview &page,
+                    const WorksheetFields &fields,
+                    const ReportTexts &texts,
+                    const QString &face = {});
 
 // The file name "Print to File (PDF)" proposes: "レポート_<year>年<class>組<number>番_<name>.pdf",
 // leaving out what the pupil left empty ("レポート.pdf" when all of it is).

@@ -404,6 +404,13 @@ TEST_F(LumoraCliPrintTest, DetailsListingAndSensorsSitWhereTheWorksheetPutsThem)
         EXPECT_LT(line->top, 22.0) << number.toStdString();
         previousTop = line->top;
     }
+    // The last of them ends clearly above "感想".
+    double lastBottom = 0.0;
+    for (const test::PdfWord &word : words) {
+        if (std::abs(word.top - previousTop) < 0.05 && word.left < 10.5)
+            lastBottom = std::max(lastBottom, word.bottom);
+    }
+    EXPECT_GE(test::findWord(words, "感想")->top - lastBottom, 0.3);
     EXPECT_NE(test::findWord(words, "リピート開始"), nullptr);
     EXPECT_NE(test::findWord(words, "リピート03回"), nullptr);
     EXPECT_NE(test::findWord(words, "明るい＋点灯"), nullptr);
