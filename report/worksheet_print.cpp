@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -140,6 +142,37 @@ void proposePdfFile(QPrinter &printer, const WorksheetFields &fields)
     }
 }
 
+// The printer chosen last, kept across runs, so that a teacher printing a class set chooses it
+// once: its name, or "to a file" for "Print to File (PDF)".
+const QString kSettingsName = QStringLiteral("Lumora");
+const QString kPrinterKey = QStringLiteral("printing/printer");
+const QString kToFileKey = QStringLiteral("printing/toFile");
+
+void chooseRememberedPrinter(QPrinter &printer)
+{
+    const QSettings settings(kSettingsName, kSettingsName);
+    if (!settings.contains(kToFileKey))
+        return;
+    if (settings.value(kToFileKey).toBool()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        return;
+    }
+    // A printer that has gone since leaves the system's default in place.
+    const QString name = settings.value(kPrinterKey).toString();
+    if (!name.isEmpty() && QPrinterInfo::availablePrinterNames().contains(name)) {
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        printer.setPrinterName(name);
+    }
+}
+
+void rememberChosenPrinter(const QPrinter &printer)
+{
+    QSettings settings(kSettingsName, kSettingsName);
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+    settings.setValue(kToFileKey, toFile);
+    settings.setValue(kPrinterKey, toFile ? QString() : printer.printerName());
+}
+
 // The worksheet's PDF as it is being made: in a private temporary folder, moved to where
 // the pupil wants it only once it is known to be whole.
 class ScratchPdf
@@ -254,9 +287,11 @@ PrintResult printWorksheet(PrintPreview &page,
                            const ReportTexts &texts)
 {
     page.Clear();
+    chooseRememberedPrinter(*page.printer());
     proposePdfFile(*page.printer(), fields);
     if (!page.DialogPrint(2))
         return {PrintResult::Outcome::Cancelled, {}};
+    rememberChosenPrinter(*page.printer());
 
     // "Print to file" goes through a private scratch file first, so that a full disk or a
     // folder we may not write to never leaves a broken PDF where the pupil expects a good one.

@@ -23,14 +23,18 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include "model/light_program.h"
 #include "report/page_output/print_preview.h"
 #include "report/page_output/printer_dialogs.h"
 #include "report/report_texts.h"
 #include "report/report_window.h"
+
+#include "private_settings.h"
 
 namespace {
 
@@ -122,6 +126,25 @@ QString pdfInfoField(const QString &info, const QString &field)
     return pattern.match(info).captured(1).trimmed();
 }
 
+// The print dialog as it opens, then cancelled.
+class WatchedDialogs : public lumora::PrinterDialogs
+{
+public:
+    explicit WatchedDialogs(std::function<void(QPrinter &)> watch)
+        : m_watch(std::move(watch))
+    {}
+    bool print(QPrinter &printer, int, int, QWidget *) override
+    {
+        m_watch(printer);
+        return false;
+    }
+    bool printSetup(QPrinter &, QWidget *) override { return false; }
+    bool pageSetup(QPrinter &, QWidget *) override { return false; }
+
+private:
+    std::function<void(QPrinter &)> m_watch;
+};
+
 } // namespace
 
 class CupsPrintTest : public QObject
@@ -135,6 +158,7 @@ private slots:
     void queueIsListedByQt();
     void printedPageKeepsTextAndPlace();
     void worksheetComesOutOfTheQueue();
+    void chosenPrinterIsProposedForTheNextWorksheet();
 
 private:
     // Waits until the queue has finished its jobs and one PDF not returned before lies in the
@@ -147,6 +171,7 @@ private:
     QString harnessLogs() const;
     bool runHarness(const QStringList &arguments, QString *output);
 
+    lumora::test::PrivateSettings m_settings;
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_outputFolder;
     QSet<QString> m_seenPdfs;
@@ -349,6 +374,26 @@ public:
     bool pageSetup(QPrinter &, QWidget *) override { return false; }
 };
 
+// The print dialog with "Print to File (PDF)" chosen.
+class FileChosen : public lumora::PrinterDialogs
+{
+public:
+    explicit FileChosen(QString file)
+        : m_file(std::move(file))
+    {}
+    bool print(QPrinter &printer, int, int, QWidget *) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_file);
+        return true;
+    }
+    bool printSetup(QPrinter &, QWidget *) override { return false; }
+    bool pageSetup(QPrinter &, QWidget *) override { return false; }
+
+private:
+    QString m_file;
+};
+
 } // namespace
 
 // The report window's print command, through Qt's printer support and the print system, to a
@@ -386,6 +431,44 @@ void CupsPrintTest::worksheetComesOutOfTheQueue()
                  qPrintable(
                      QStringLiteral("%1 missing from:\n%2").arg(QString::fromUtf8(expected), text)));
     }
+}
+
+// Where the last worksheet went is where the next one starts: "Print to File (PDF)" though a
+// printer is there, the queue once it has been chosen.
+void CupsPrintTest::chosenPrinterIsProposedForTheNextWorksheet()
+{
+    lumora::ReportTexts texts;
+    const auto opened = [&texts](const std::function<void(lumora::frmPrint &)> &print) {
+        lumora::frmPrint window(texts);
+        QPrinter::OutputFormat format = QPrinter::NativeFormat;
+        QString printerName;
+        window.PrintPreview1()->setPrinterDialogs(
+            std::make_unique<WatchedDialogs>([&](QPrinter &printer) {
+                format = printer.outputFormat();
+                printerName = printer.printerName();
+            }));
+        const lumora::PrintResult result = window.printWorksheet();
+        print(window);
+        return std::make_tuple(result.outcome, format, printerName);
+    };
+    const QString file = m_folder->filePath(QStringLiteral("to-file.pdf"));
+    opened([&](lumora::frmPrint &window) {
+        window.PrintPreview1()->setPrinterDialogs(std::make_unique<FileChosen>(file));
+        QCOMPARE(window.printWorksheet().outcome, lumora::PrintResult::Outcome::Printed);
+    });
+    QVERIFY(QFileInfo::exists(file));
+    const auto [cancelled, format, printerName] = opened([](lumora::frmPrint &window) {
+        window.PrintPreview1()->setPrinterDialogs(std::make_unique<QueueChosen>());
+        QCOMPARE(window.printWorksheet().outcome, lumora::PrintResult::Outcome::Printed);
+    });
+    QCOMPARE(cancelled, lumora::PrintResult::Outcome::Cancelled);
+    QCOMPARE(format, QPrinter::PdfFormat);
+    QVERIFY(!waitForPdf().isEmpty());
+
+    const auto [again, queueFormat, queueName] = opened([](lumora::frmPrint &) {});
+    QCOMPARE(again, lumora::PrintResult::Outcome::Cancelled);
+    QCOMPARE(queueFormat, QPrinter::NativeFormat);
+    QCOMPARE(queueName, kQueue);
 }
 
 QString CupsPrintTest::waitForPdf()

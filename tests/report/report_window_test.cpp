@@ -6,6 +6,7 @@
 #include "widgets/picture_button.h"
 
 #include "file_size_limit.h"
+#include "private_settings.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +80,31 @@ private:
     QString m_file;
 };
 
+// The print dialog as it opens: what it starts from, then cancelled.
+class WatchedPrinterDialogs : public PrinterDialogs
+{
+public:
+    struct Seen
+    {
+        QPrinter::OutputFormat format = QPrinter::NativeFormat;
+        QString printerName;
+        QString fileName;
+    };
+    explicit WatchedPrinterDialogs(Seen *seen)
+        : m_seen(seen)
+    {}
+    bool print(QPrinter &printer, int, int, QWidget *) override
+    {
+        *m_seen = {printer.outputFormat(), printer.printerName(), printer.outputFileName()};
+        return false;
+    }
+    bool printSetup(QPrinter &, QWidget *) override { return false; }
+    bool pageSetup(QPrinter &, QWidget *) override { return false; }
+
+private:
+    Seen *m_seen;
+};
+
 QByteArray contentsOf(const QString &path)
 {
     QFile file(path);
@@ -90,7 +117,11 @@ class ReportWindowTest : public QObject
 {
     Q_OBJECT
 
+    test::PrivateSettings m_settings;
+
 private slots:
+    void init() { m_settings.clear(); }
+
     void shortFieldsTakeDigitsSpaceAndDotOnly_data()
     {
         QTest::addColumn<QString>("typed");
@@ -339,6 +370,47 @@ private slots:
         QVERIFY(after.trimmed().endsWith("%%EOF"));
         // The next print dialog proposes the pupil's file again, not a scratch file.
         QCOMPARE(window.PrintPreview1()->printer()->outputFileName(), target);
+    }
+
+    // A teacher printing a class set to files chooses "Print to File (PDF)" once: every later
+    // worksheet starts there again, proposing its own pupil's file in the folder of the last.
+    void printingToAFileIsRemembered()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        ReportTexts texts;
+        {
+            frmPrint first(texts);
+            first.txt(3)->setText(QStringLiteral("はなこ"));
+            first.PrintPreview1()->setPrinterDialogs(
+                std::make_unique<PrintToFileDialogs>(folder.filePath(QStringLiteral("a.pdf"))));
+            QCOMPARE(first.printWorksheet().outcome, PrintResult::Outcome::Printed);
+        }
+        frmPrint next(texts);
+        next.txt(0)->setText(QStringLiteral("5"));
+        next.txt(3)->setText(QStringLiteral("たろう"));
+        WatchedPrinterDialogs::Seen seen;
+        next.PrintPreview1()->setPrinterDialogs(std::make_unique<WatchedPrinterDialogs>(&seen));
+        QCOMPARE(next.printWorksheet().outcome, PrintResult::Outcome::Cancelled);
+        QCOMPARE(seen.format, QPrinter::PdfFormat);
+        QCOMPARE(seen.fileName, folder.filePath(QStringLiteral("レポート_5年_たろう.pdf")));
+    }
+
+    // A printer remembered from an earlier lesson that is no longer there is not proposed.
+    void aPrinterThatHasGoneIsNotProposed()
+    {
+        const QString gone = QStringLiteral("理科室のプリンター");
+        {
+            QSettings settings(QStringLiteral("Lumora"), QStringLiteral("Lumora"));
+            settings.setValue(QStringLiteral("printing/toFile"), false);
+            settings.setValue(QStringLiteral("printing/printer"), gone);
+        }
+        ReportTexts texts;
+        frmPrint window(texts);
+        WatchedPrinterDialogs::Seen seen;
+        window.PrintPreview1()->setPrinterDialogs(std::make_unique<WatchedPrinterDialogs>(&seen));
+        QCOMPARE(window.printWorksheet().outcome, PrintResult::Outcome::Cancelled);
+        QVERIFY(seen.printerName != gone);
     }
 
     // Every opening from the main window starts with empty fields and the program as it is.
