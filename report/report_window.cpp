@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QValidator>
@@ -291,7 +292,33 @@ void frmPrint::py_init_txt3(const QString &text)
 
 PrintResult frmPrint::printWorksheet()
 {
-    return lumora::printWorksheet(*m_printPreview, fields(), m_texts);
+    const WorksheetFields written = fields();
+    // Impressions that run past the first page are neither shrunk nor dropped unasked.
+    const int pages = layOutWorksheet(*m_printPreview, written, m_texts);
+    if (pages > 1 && !askToPrintAllPages(pages))
+        return {PrintResult::Outcome::Cancelled, {}};
+    return lumora::printWorksheet(*m_printPreview, written, m_texts);
+}
+
+bool frmPrint::askToPrintAllPages(int pages)
+{
+    QMessageBox question(QMessageBox::Question,
+                         windowTitle(),
+                         QStringLiteral("感想が長すぎて1ページに収まりません。\n"
+                                        "このまま印刷すると %1 ページになります。")
+                             .arg(pages),
+                         QMessageBox::NoButton,
+                         this);
+    question.setInformativeText(
+        QStringLiteral("すべてのページを印刷しますか？ 「戻る」を選ぶと、感想を短くできます。"));
+    question.setObjectName(QStringLiteral("longImpressionsQuestion"));
+    QPushButton *printAll = question.addButton(QStringLiteral("%1 ページとも印刷").arg(pages),
+                                               QMessageBox::AcceptRole);
+    QPushButton *back = question.addButton(QStringLiteral("戻る"), QMessageBox::RejectRole);
+    question.setDefaultButton(back);
+    question.setEscapeButton(back);
+    question.exec();
+    return question.clickedButton() == printAll;
 }
 
 WorksheetFields frmPrint::fields() const

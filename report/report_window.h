@@ -57,6 +57,10 @@ signals:
     void printRequested();
 
 private:
+    // The impressions need `pages` pages: true when the pupil wants all of them printed, false
+    // to go back and shorten them.
+    bool askToPrintAllPages(int pages);
+
     const ReportTexts &m_texts;
     std::array<QLineEdit *, 4> m_txt{};
     QPlainTextEdit *m_text1 = nullptr;

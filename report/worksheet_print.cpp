@@ -282,6 +282,20 @@ void writeWorksheet(PrintPreview &page,
     page.Paragraph(fields.impressions);
 }
 
+int layOutWorksheet(PrintPreview &page, const WorksheetFields &fields, const ReportTexts &texts)
+{
+    const bool printing = page.sendToPrinter();
+    page.setSendToPrinter(false);
+    page.setTextAlign(kJustify);
+    page.setPageBorder(0);
+    page.StartDoc();
+    writeWorksheet(page, fields, texts);
+    page.EndDoc();
+    page.Clear();
+    page.setSendToPrinter(printing);
+    return page.PageCount();
+}
+
 PrintResult printWorksheet(PrintPreview &page,
                            const WorksheetFields &fields,
                            const ReportTexts &texts)

@@ -34,6 +34,11 @@ void writeWorksheet(PrintPreview &page,
 // leaving out what the pupil left empty ("レポート.pdf" when all of it is).
 QString worksheetPdfName(const WorksheetFields &fields);
 
+// Lays the worksheet out in `page` without printing it and returns how many pages it takes
+// (more than 1 only when the impressions run past the first page). The next print dialog then
+// proposes all of them.
+int layOutWorksheet(PrintPreview &page, const WorksheetFields &fields, const ReportTexts &texts);
+
 // How the print command ended.
 struct PrintResult
 {

@@ -6,13 +6,16 @@
 #include "widgets/picture_button.h"
 
 #include "file_size_limit.h"
+#include "pdf_words.h"
 #include "private_settings.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QScrollBar>
@@ -67,12 +70,16 @@ public:
     explicit PrintToFileDialogs(QString file)
         : m_file(std::move(file))
     {}
-    bool print(QPrinter &printer, int, int, QWidget *) override
+    bool print(QPrinter &printer, int firstPage, int lastPage, QWidget *) override
     {
+        offered = {firstPage, lastPage};
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(m_file);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(firstPage, lastPage);
         return true;
     }
+    std::pair<int, int> offered{0, 0};
     bool printSetup(QPrinter &, QWidget *) override { return false; }
     bool pageSetup(QPrinter &, QWidget *) override { return false; }
 
@@ -411,6 +418,71 @@ private slots:
         window.PrintPreview1()->setPrinterDialogs(std::make_unique<WatchedPrinterDialogs>(&seen));
         QCOMPARE(window.printWorksheet().outcome, PrintResult::Outcome::Cancelled);
         QVERIFY(seen.printerName != gone);
+    }
+
+    // Impressions too long for the page: the pupil is told before the print dialog, and either
+    // prints every page (the dialog proposing all of them) or goes back with nothing printed.
+    void longImpressionsAskBeforePrinting_data()
+    {
+        QTest::addColumn<bool>("printAll");
+        QTest::newRow("print all pages") << true;
+        QTest::newRow("go back") << false;
+    }
+
+    void longImpressionsAskBeforePrinting()
+    {
+        QFETCH(bool, printAll);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString target = folder.filePath(QStringLiteral("sheet.pdf"));
+        ReportTexts texts;
+        frmPrint window(texts);
+        QString impressions;
+        for (int line = 1; line <= 30; ++line)
+            impressions += QStringLiteral("%1行目\n").arg(line);
+        impressions += QStringLiteral("おわり");
+        window.Text1()->setPlainText(impressions);
+        auto *dialogs = new PrintToFileDialogs(target);
+        window.PrintPreview1()->setPrinterDialogs(std::unique_ptr<PrinterDialogs>(dialogs));
+
+        QString asked;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            asked = box->text();
+            for (QAbstractButton *button : box->buttons()) {
+                const bool isPrintAll = box->buttonRole(button) == QMessageBox::AcceptRole;
+                if (isPrintAll == printAll) {
+                    button->click();
+                    return;
+                }
+            }
+        });
+        watcher.start(10);
+        const PrintResult result = window.printWorksheet();
+        watcher.stop();
+
+        QVERIFY2(asked.startsWith(QStringLiteral("感想が長すぎて1ページに収まりません。")),
+                 qPrintable(asked));
+        QVERIFY(asked.contains(QStringLiteral("2 ページ")));
+        if (!printAll) {
+            QCOMPARE(result.outcome, PrintResult::Outcome::Cancelled);
+            QCOMPARE(dialogs->offered, std::make_pair(0, 0));
+            QVERIFY(!QFile::exists(target));
+            QCOMPARE(window.Text1()->toPlainText(), impressions);
+            return;
+        }
+        QCOMPARE(result.outcome, PrintResult::Outcome::Printed);
+        QCOMPARE(dialogs->offered, std::make_pair(1, 2));
+        QCOMPARE(test::pdfPageCount(target), 2);
+        const std::vector<test::PdfWord> words = test::pdfWords(target);
+        const auto last = std::find_if(words.begin(), words.end(), [](const test::PdfWord &w) {
+            return w.text == QStringLiteral("おわり");
+        });
+        QVERIFY(last != words.end());
+        QCOMPARE(last->page, 2);
     }
 
     // Every opening from the main window starts with empty fields and the program as it is.
