@@ -309,8 +309,8 @@ bool frmPrint::askToPrintAllPages(int pages)
                              .arg(pages),
                          QMessageBox::NoButton,
                          this);
-    question.setInformativeText(
-        QStringLiteral("すべてのページを印刷しますか？ 「戻る」を選ぶと、感想を短くできます。"));
+    question.setInformativeText(QStringLiteral("すべてのページを印刷しますか？\n"
+                                               "「戻る」を選ぶと、感想を短くできます。"));
     question.setObjectName(QStringLiteral("longImpressionsQuestion"));
     QPushButton *printAll = question.addButton(QStringLiteral("%1 ページとも印刷").arg(pages),
                                                QMessageBox::AcceptRole);
