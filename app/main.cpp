@@ -93,10 +93,11 @@ int main(int argc, char *argv[])
     std::unique_ptr<lumora::RecoveryKeeper> recovery;
     if (lock.isHeld())
         recovery = std::make_unique<lumora::RecoveryKeeper>(window, lumora::recoveryFilePath());
-    lumora::checkLightAtStartUp(window, fixedPort);
+    // The light is asked through the device worker: the window shows at once, saying it looks
+    // for the light, and the answer brings the beep and the connected look, or the warning.
     lumora::LightLink link(window, lumora::createSystemSerialDeviceMap());
     link.setFixedPort(fixedPort);
-    link.startMonitor();
+    link.checkAtStartUp(fixedPort);
     window.show();
     if (const QScreen *screen = window.screen()) {
         QRect frame = window.frameGeometry();

@@ -43,6 +43,37 @@ LightLink::LightLink(frmMain &window, std::unique_ptr<SerialDeviceMap> map, QObj
 
 LightLink::~LightLink() = default;
 
+void LightLink::checkAtStartUp(const QString &portOverride)
+{
+    QString port = portOverride;
+    if (port.isEmpty()) {
+        PortDiscovery discovery(*m_map);
+        discovery.findDevicePort();
+        port = discovery.discoveredPort();
+        // Start-up names the port with a colon after it, as the light's tools always have.
+        if (!port.isEmpty())
+            port += u':';
+    }
+    m_window.setPortName(port);
+    if (port.isEmpty()) {
+        finishStartUp(false);
+        return;
+    }
+    m_window.showDeviceLook(frmMain::DeviceLook::Checking);
+    m_startUpCheck = m_link.check(port);
+}
+
+void LightLink::finishStartUp(bool present)
+{
+    m_startUpCheck = 0;
+    m_window.setDevicePresent(present);
+    if (present)
+        QApplication::beep();
+    m_window.showDeviceConnected(present);
+    startMonitor();
+    emit startUpChecked(present);
+}
+
 void LightLink::startMonitor()
 {
     m_heartBeatTimer.start();
@@ -77,6 +108,10 @@ void LightLink::tick()
 
 void LightLink::onCheckFinished(quint64 id, const CheckResult &result)
 {
+    if (id != 0 && id == m_startUpCheck) {
+        finishStartUp(result.devicePresent);
+        return;
+    }
     if (id != m_monitorCheck)
         return;
     m_monitorCheck = 0;

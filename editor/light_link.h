@@ -31,6 +31,12 @@ public:
 
     void setFixedPort(const QString &port) { m_fixedPort = port; }
 
+    // The start-up device check: looks for the adapter (or takes `portOverride`), shows the
+    // checking look and asks the device worker, so the window can show at once. The answer
+    // brings the beep and the connected look, or the warning, and then starts the monitor.
+    void checkAtStartUp(const QString &portOverride);
+    bool startUpCheckPending() const { return m_startUpCheck != 0; }
+
     // Starts heartBeatTimer; until then the monitor does nothing.
     void startMonitor();
     // One tick of the monitor.
@@ -46,6 +52,8 @@ public:
     frmSendtoSCM *transferWindow() const { return m_transferWindow; }
 
 signals:
+    // The start-up check ended (or found no adapter): the light answered or not.
+    void startUpChecked(bool devicePresent);
     // A monitor check ended: the light answered or not.
     void monitorChecked(bool devicePresent);
     // A start or stop command ended, acknowledged or not, after its window or message closed.
@@ -55,6 +63,7 @@ signals:
 
 private:
     QString discoverPort() const;
+    void finishStartUp(bool present);
     void onCheckFinished(quint64 id, const CheckResult &result);
     void onCommandFinished(quint64 id, DeviceRequest request, const CommandResult &result);
     void showDeviceError(const QString &text);
@@ -65,6 +74,7 @@ private:
     DeviceLink m_link;
     QTimer m_heartBeatTimer;
     QString m_fixedPort;
+    quint64 m_startUpCheck = 0;
     quint64 m_monitorCheck = 0;
     quint64 m_pendingStart = 0;
     quint64 m_pendingStop = 0;

@@ -33,6 +33,10 @@ const QColor kWindowBackground(17, 62, 140);
 const QColor kStripBackground(76, 134, 195);
 const QString kJapaneseFace = QStringLiteral("ＭＳ Ｐゴシック");
 
+// The device area's sentence without a light, and while start-up waits for its answer.
+const QString kNoDeviceText = QStringLiteral("本体をパソコンに接続してください。");
+const QString kCheckingText = QStringLiteral("本体をさがしています…");
+
 // Palette tile positions along y 31, in palette order, then the two repeat tiles.
 constexpr std::array<int, 8> kColourTileX = {31, 84, 137, 190, 243, 296, 349, 402};
 constexpr int kPaletteY = 31;
@@ -721,7 +725,7 @@ void frmMain::buildLowerBand(QWidget *client)
     connect(m_picSendIcon, &PictureButton::clicked, this, &frmMain::transferRequested);
     // Two lines of the window's face, centred in the area's height.
     m_txtNoDevice = caption(m_picSend,
-                            QStringLiteral("本体をパソコンに接続してください。"),
+                            kNoDeviceText,
                             QRect(190, 5, 116, 64),
                             11.25,
                             Qt::AlignLeft | Qt::AlignVCenter);
@@ -851,13 +855,16 @@ void frmMain::showFromHistory(const LightProgram &program)
     refreshFromModel();
 }
 
-void frmMain::showDeviceConnected(bool connected)
+void frmMain::showDeviceLook(DeviceLook look)
 {
+    const bool connected = look == DeviceLook::Connected;
+    m_deviceLook = look;
     m_noDeviceShown = !connected;
     m_picSendIcon->setVisible(connected);
     m_txtTrans->setVisible(true);
+    m_txtNoDevice->setText(look == DeviceLook::Checking ? kCheckingText : kNoDeviceText);
     m_txtNoDevice->setVisible(!connected);
-    m_picWarning->setVisible(!connected);
+    m_picWarning->setVisible(look == DeviceLook::NoDevice);
     for (const char *name : {"mnuTransfer", "mnuStart", "mnuStop"})
         action(QString::fromLatin1(name))->setEnabled(connected);
 }

@@ -75,9 +75,16 @@ public:
     bool devicePresent() const { return m_devicePresent; }
     void setDevicePresent(bool present) { m_devicePresent = present; }
 
-    // The device look of the lower band: the transfer button, or the warning to plug the light
-    // in (with the Run commands disabled).
-    void showDeviceConnected(bool connected);
+    // The device look of the lower band: the transfer button; the warning to plug the light in;
+    // or, while start-up waits for the light's answer, word that it is being looked for. The
+    // Run commands are disabled but in the connected look.
+    enum class DeviceLook { Connected, NoDevice, Checking };
+    void showDeviceLook(DeviceLook look);
+    void showDeviceConnected(bool connected)
+    {
+        showDeviceLook(connected ? DeviceLook::Connected : DeviceLook::NoDevice);
+    }
+    DeviceLook deviceLook() const { return m_deviceLook; }
     bool noDeviceShown() const { return m_noDeviceShown; }
 
     // The report button: builds the report texts and shows the report window until closed.
@@ -183,6 +190,7 @@ private:
     bool m_devicePresent = false;
     bool m_refreshing = false;
     bool m_noDeviceShown = false;
+    DeviceLook m_deviceLook = DeviceLook::NoDevice;
     int m_selectedStep = 0;
     bool m_filterIsCondition = false;
     int m_filterIndex = 0;

@@ -1,7 +1,5 @@
 #include "editor/start_up.h"
 
-#include "device/device_commands.h"
-#include "device/port_discovery.h"
 #include "device/virtual_port_registry.h"
 #include "editor/main_window.h"
 
@@ -160,31 +158,6 @@ void InstanceLock::release()
     locksHeldHere().remove(m_path);
     m_lock->unlock();
     m_lock.reset();
-}
-
-void checkLightAtStartUp(frmMain &window, const QString &portOverride)
-{
-    QString port = portOverride;
-    if (port.isEmpty()) {
-        const auto map = createSystemSerialDeviceMap();
-        PortDiscovery discovery(*map);
-        discovery.findDevicePort();
-        port = discovery.discoveredPort();
-        // Start-up names the port with a colon after it, as the light's tools always have.
-        if (!port.isEmpty())
-            port += u':';
-    }
-    window.setPortName(port);
-
-    bool present = false;
-    if (!port.isEmpty()) {
-        SerialChannel channel;
-        present = checkDevice(channel, port, kPortSettings, false).devicePresent;
-    }
-    window.setDevicePresent(present);
-    if (present)
-        QApplication::beep();
-    window.showDeviceConnected(present);
 }
 
 bool openFileAtStartUp(frmMain &window, const QString &path)

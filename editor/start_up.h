@@ -39,11 +39,6 @@ private:
     std::unique_ptr<QLockFile> m_lock;
 };
 
-// The device part of start-up: finds the adapter (or takes `portOverride`), checks the light
-// once, and gives the window the connected or the no-device look. Runs before the window is
-// first shown, so it may wait for the check.
-void checkLightAtStartUp(frmMain &window, const QString &portOverride);
-
 // The file named on the command line (`lumora FILE`), opened as File Open opens it once the
 // window is shown, so that a file that cannot be read is explained in a box over the window and
 // leaves the program empty. Nothing when `path` is empty.

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QSet>
 #include <QStringList>
 
 namespace lumora {
@@ -47,11 +48,6 @@ bool isFixedPitchName(const QString &name)
     return name == QStringLiteral("ＭＳ ゴシック") || name == QStringLiteral("MS Gothic");
 }
 
-bool hasJapaneseGlyphs(const QString &family)
-{
-    return QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese);
-}
-
 bool looksSerif(const QString &family)
 {
     return family.contains(QStringLiteral("Serif"), Qt::CaseInsensitive)
@@ -59,13 +55,47 @@ bool looksSerif(const QString &family)
            || family.contains(QStringLiteral("明朝"));
 }
 
+// What is installed, asked of the font database once: asking it face by face costs a good part
+// of the editor's start-up.
+struct InstalledFaces
+{
+    QStringList japanese; // faces with Japanese glyphs, in the database's order
+    QString general;
+
+    InstalledFaces()
+    {
+        for (const QString &family : QFontDatabase::families())
+            m_all.insert(key(family));
+        japanese = QFontDatabase::families(QFontDatabase::Japanese);
+        for (const QString &family : japanese)
+            m_japanese.insert(key(family));
+        general = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }
+
+    bool has(const QString &family) const { return m_all.contains(key(family)); }
+    bool hasJapanese(const QString &family) const { return m_japanese.contains(key(family)); }
+
+private:
+    // Family names match as the database matches them: without regard to case, and without
+    // the foundry it adds in brackets where two foundries share a name.
+    static QString key(const QString &family)
+    {
+        const qsizetype bracket = family.indexOf(QStringLiteral(" ["));
+        return (bracket < 0 ? family : family.left(bracket)).toCaseFolded();
+    }
+
+    QSet<QString> m_all;
+    QSet<QString> m_japanese;
+};
+
 template<std::size_t N>
-QStringList installedJapanese(const std::array<const char *, N> &wanted)
+QStringList installedJapanese(const InstalledFaces &installed,
+                              const std::array<const char *, N> &wanted)
 {
     QStringList found;
     for (const char *family : wanted) {
         const QString name = QString::fromUtf8(family);
-        if (QFontDatabase::hasFamily(name) && hasJapaneseGlyphs(name))
+        if (installed.hasJapanese(name))
             found.append(name);
     }
     return found;
@@ -73,12 +103,11 @@ QStringList installedJapanese(const std::array<const char *, N> &wanted)
 
 // Every installed Japanese face, sans-serif before serif, for systems that have none of the
 // faces we know by name.
-QStringList otherJapaneseFaces(const QStringList &already)
+QStringList otherJapaneseFaces(const InstalledFaces &installed, const QStringList &already)
 {
     QStringList sans;
     QStringList serif;
-    const QStringList families = QFontDatabase::families(QFontDatabase::Japanese);
-    for (const QString &family : families) {
+    for (const QString &family : installed.japanese) {
         if (already.contains(family) || QFontDatabase::isPrivateFamily(family))
             continue;
         bool alias = false;
@@ -91,30 +120,29 @@ QStringList otherJapaneseFaces(const QStringList &already)
     return sans + serif;
 }
 
-QStringList japaneseSubstitutes(bool fixedPitch)
+QStringList japaneseSubstitutes(const InstalledFaces &installed, bool fixedPitch)
 {
     QStringList faces;
     if (fixedPitch)
-        faces = installedJapanese(kFixedPitchJapaneseFaces);
-    for (const QString &face : installedJapanese(kProportionalJapaneseFaces)) {
+        faces = installedJapanese(installed, kFixedPitchJapaneseFaces);
+    for (const QString &face : installedJapanese(installed, kProportionalJapaneseFaces)) {
         if (!faces.contains(face))
             faces.append(face);
     }
-    return faces + otherJapaneseFaces(faces);
+    return faces + otherJapaneseFaces(installed, faces);
 }
 
 template<std::size_t N>
-QStringList installedSans(const std::array<const char *, N> &wanted)
+QStringList installedSans(const InstalledFaces &installed, const std::array<const char *, N> &wanted)
 {
     QStringList found;
     for (const char *family : wanted) {
         const QString name = QString::fromUtf8(family);
-        if (QFontDatabase::hasFamily(name))
+        if (installed.has(name))
             found.append(name);
     }
-    const QString general = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    if (!general.isEmpty() && !found.contains(general))
-        found.append(general);
+    if (!installed.general.isEmpty() && !found.contains(installed.general))
+        found.append(installed.general);
     return found;
 }
 
@@ -122,13 +150,13 @@ QStringList installedSans(const std::array<const char *, N> &wanted)
 
 QString japaneseFontFamily()
 {
-    const QStringList faces = japaneseSubstitutes(false);
+    const QStringList faces = japaneseSubstitutes(InstalledFaces(), false);
     return faces.isEmpty() ? QString() : faces.first();
 }
 
 QString sansFontFamily()
 {
-    const QStringList faces = installedSans(kSansFaces);
+    const QStringList faces = installedSans(InstalledFaces(), kSansFaces);
     return faces.isEmpty() ? QString() : faces.first();
 }
 
@@ -136,15 +164,18 @@ void registerFontSubstitutions()
 {
     // QFont::insertSubstitutions skips names already in the list, so a second call adds only
     // faces installed since the first.
+    const InstalledFaces installed;
+    const QStringList proportional = japaneseSubstitutes(installed, false);
+    const QStringList fixedPitch = japaneseSubstitutes(installed, true);
     for (const char *alias : kJapaneseFaceNames) {
         const QString name = QString::fromUtf8(alias);
-        QFont::insertSubstitutions(name, japaneseSubstitutes(isFixedPitchName(name)));
+        QFont::insertSubstitutions(name, isFixedPitchName(name) ? fixedPitch : proportional);
     }
+    const QStringList arial = installedSans(installed, kArialFaces);
+    const QStringList sans = installedSans(installed, kSansFaces);
     for (const char *alias : kLatinFaceNames) {
         const QString name = QString::fromUtf8(alias);
-        const QStringList faces = name == QStringLiteral("Arial") ? installedSans(kArialFaces)
-                                                                  : installedSans(kSansFaces);
-        QFont::insertSubstitutions(name, faces);
+        QFont::insertSubstitutions(name, name == QStringLiteral("Arial") ? arial : sans);
     }
 }
 

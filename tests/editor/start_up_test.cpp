@@ -2,6 +2,7 @@
 // instance, in process and with the real editor program.
 
 #include "device/virtual_port_registry.h"
+#include "editor/light_link.h"
 #include "editor/main_window.h"
 #include "editor/recovery_file.h"
 #include "editor/start_up.h"
@@ -25,6 +26,7 @@
 #include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -94,6 +96,17 @@ void verifyNoDeviceLook(const frmMain &window)
     QCOMPARE(window.txtNodevice()->text(), QStringLiteral("本体をパソコンに接続してください。"));
     for (const char *name : {"mnuTransfer", "mnuStart", "mnuStop"})
         QVERIFY2(!window.action(QString::fromLatin1(name))->isEnabled(), name);
+}
+
+// The start-up device check as the editor runs it, waited for: true when the light answered.
+bool checkAtStartUp(frmMain &window, const QString &port)
+{
+    LightLink link(window, createSystemSerialDeviceMap());
+    QSignalSpy checked(&link, &LightLink::startUpChecked);
+    link.checkAtStartUp(port);
+    if (checked.isEmpty() && !checked.wait(10000))
+        return false;
+    return checked.first().first().toBool();
 }
 
 // The editor program, started as a pupil starts it, with `port` as its light (by default no
@@ -381,6 +394,7 @@ private slots:
     void lightDoesNotAnswer();
     void discoveredLightIsNamedWithAColon();
     void noAdapterFound();
+    void windowShowsWhileTheLightIsAsked();
     void instanceLockInProcess();
     void secondEditorEndsSilently();
     void lockOfAKilledEditorDoesNotBlock();
@@ -628,7 +642,7 @@ void StartUpTest::lightAnswers()
     const QString port = QString::fromStdString(light.portPath());
 
     frmMain window;
-    checkLightAtStartUp(window, port);
+    checkAtStartUp(window, port);
 
     QCOMPARE(window.portName(), port);
     verifyConnectedLook(window);
@@ -665,7 +679,7 @@ void StartUpTest::lightDoesNotAnswer()
     }
 
     frmMain window;
-    checkLightAtStartUp(window, port);
+    checkAtStartUp(window, port);
 
     QCOMPARE(window.portName(), port);
     verifyNoDeviceLook(window);
@@ -693,7 +707,7 @@ void StartUpTest::discoveredLightIsNamedWithAColon()
              qPrintable(registrationError));
 
     frmMain window;
-    checkLightAtStartUp(window, QString());
+    checkAtStartUp(window, QString());
 
     QCOMPARE(window.portName(), port + u':');
     verifyConnectedLook(window);
@@ -706,10 +720,46 @@ void StartUpTest::noAdapterFound()
     QVERIFY(runtime.isValid());
 
     frmMain window;
-    checkLightAtStartUp(window, QString());
+    checkAtStartUp(window, QString());
 
     QCOMPARE(window.portName(), QString());
     verifyNoDeviceLook(window);
+}
+
+// The check runs on the device worker: the window shows at once, saying it looks for the light,
+// with nothing to press that needs it; the monitor waits for the answer.
+void StartUpTest::windowShowsWhileTheLightIsAsked()
+{
+    sim::PtyLight light;
+    std::string error;
+    QVERIFY2(light.plugIn(&error), error.c_str());
+    sim::Faults faults;
+    faults.replyDelay = 100ms;
+    light.setFaults(faults);
+    const QString port = QString::fromStdString(light.portPath());
+
+    frmMain window;
+    LightLink link(window, createSystemSerialDeviceMap());
+    QSignalSpy checked(&link, &LightLink::startUpChecked);
+    link.checkAtStartUp(port);
+    window.show();
+
+    QVERIFY(link.startUpCheckPending());
+    QVERIFY(checked.isEmpty());
+    QCOMPARE(window.deviceLook(), frmMain::DeviceLook::Checking);
+    QVERIFY(window.txtNodevice()->isVisibleTo(&window));
+    QCOMPARE(window.txtNodevice()->text(), QStringLiteral("本体をさがしています…"));
+    QVERIFY(!window.PicWarning()->isVisibleTo(&window));
+    QVERIFY(!window.PicSendicon()->isVisibleTo(&window));
+    for (const char *name : {"mnuTransfer", "mnuStart", "mnuStop"})
+        QVERIFY2(!window.action(QString::fromLatin1(name))->isEnabled(), name);
+    QVERIFY(!link.heartBeatTimer().isActive());
+
+    QVERIFY(checked.wait(10000));
+    QCOMPARE(checked.first().first().toBool(), true);
+    verifyConnectedLook(window);
+    QVERIFY(link.heartBeatTimer().isActive());
+    QCOMPARE(light.frames().size(), std::size_t(5));
 }
 
 void StartUpTest::instanceLockInProcess()

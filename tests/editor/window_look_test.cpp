@@ -25,8 +25,10 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace lumora;
 
@@ -164,16 +166,20 @@ void WindowLookTest::everyCaptionFitsItsBox()
                 window.toggleSoundPanel();
             if (window.program().sensors.infraredShown != infraredShown)
                 window.toggleInfraredPanel();
-            for (const bool connected : {true, false}) {
-                window.setDevicePresent(connected);
-                window.showDeviceConnected(connected);
+            const std::array<std::pair<frmMain::DeviceLook, const char *>, 3> deviceLooks{{
+                {frmMain::DeviceLook::Connected, "connected"},
+                {frmMain::DeviceLook::NoDevice, "no device"},
+                {frmMain::DeviceLook::Checking, "checking"},
+            }};
+            for (const auto &[deviceLook, lookName] : deviceLooks) {
+                window.setDevicePresent(deviceLook == frmMain::DeviceLook::Connected);
+                window.showDeviceLook(deviceLook);
                 const QString look = QStringLiteral("frmMain B%1 C%2 %3")
                                          .arg(soundShown ? QStringLiteral("shown")
                                                          : QStringLiteral("hidden"),
                                               infraredShown ? QStringLiteral("shown")
                                                             : QStringLiteral("hidden"),
-                                              connected ? QStringLiteral("connected")
-                                                        : QStringLiteral("no device"));
+                                              QLatin1String(lookName));
                 cut += textsOutsideTheirBoxes(&window, look);
             }
         }
