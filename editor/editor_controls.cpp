@@ -1,5 +1,7 @@
 #include "editor/editor_controls.h"
 
+#include "widgets/artwork.h"
+
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -48,6 +50,11 @@ DragTile::DragTile(const TileRef &tile, QWidget *parent)
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
+QPixmap DragTile::dragImage() const
+{
+    return m_dragArtwork.isEmpty() ? QPixmap() : artworkPixmap(m_dragArtwork, m_dragSize);
+}
+
 void DragTile::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) {
@@ -57,9 +64,10 @@ void DragTile::mousePressEvent(QMouseEvent *event)
     // The drag begins with the press, as the pupil expects from a tile to pick up.
     auto *drag = new QDrag(this);
     drag->setMimeData(tileMimeData(m_tile));
-    if (!m_dragImage.isNull()) {
-        drag->setPixmap(m_dragImage);
-        drag->setHotSpot(QPoint(m_dragImage.width() / 2, m_dragImage.height() / 2));
+    if (const QPixmap image = dragImage(); !image.isNull()) {
+        drag->setPixmap(image);
+        const QSizeF size = image.deviceIndependentSize();
+        drag->setHotSpot(QPoint(int(size.width() / 2), int(size.height() / 2)));
     }
     drag->exec(Qt::CopyAction);
 }

@@ -44,14 +44,22 @@ public:
     DragTile(const TileRef &tile, QWidget *parent = nullptr);
 
     const TileRef &tile() const { return m_tile; }
-    void setDragImage(const QPixmap &image) { m_dragImage = image; }
+    // The picture that follows the pointer while dragging: drawn at the first drag, not at
+    // start-up, since most tiles are never dragged in a lesson.
+    void setDragArtwork(const QString &name, const QSize &size)
+    {
+        m_dragArtwork = name;
+        m_dragSize = size;
+    }
+    QPixmap dragImage() const;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     TileRef m_tile;
-    QPixmap m_dragImage;
+    QString m_dragArtwork;
+    QSize m_dragSize;
 };
 
 // A picture that takes drops and reports presses: the step pictures and the condition cells.

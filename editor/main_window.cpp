@@ -351,8 +351,7 @@ void frmMain::buildPalette(QWidget *client)
         auto *tile = new DragTile({TileRef::Family::Palette, k}, client);
         tile->setObjectName(QStringLiteral("picLed%1").arg(k));
         tile->setPixmap(tilePicture(kColourTileArtwork[k]));
-        tile->setDragImage(
-            artworkPixmap(QString::fromLatin1(kColourTileArtwork[k]), kDragImageSize));
+        tile->setDragArtwork(QString::fromLatin1(kColourTileArtwork[k]), kDragImageSize);
         tile->setToolTip(QString::fromStdString(std::string(colourName(static_cast<LedColour>(k)))));
         tile->setGeometry(kColourTileX[k], kPaletteY, 45, 45);
         m_picLed[k] = tile;
@@ -369,7 +368,7 @@ void frmMain::buildPalette(QWidget *client)
         auto *tile = new DragTile({TileRef::Family::Palette, index}, client);
         tile->setObjectName(QStringLiteral("picLed%1").arg(index));
         tile->setPixmap(tilePicture(repeatTiles[r].first));
-        tile->setDragImage(artworkPixmap(QString::fromLatin1(repeatTiles[r].first), kDragImageSize));
+        tile->setDragArtwork(QString::fromLatin1(repeatTiles[r].first), kDragImageSize);
         tile->setGeometry(repeatTiles[r].second);
         m_picLed[index] = tile;
     }
@@ -531,7 +530,7 @@ void frmMain::buildSensorA(QWidget *client)
         auto *tile = new DragTile({TileRef::Family::Light, t}, client);
         tile->setObjectName(QStringLiteral("picLedA%1").arg(t));
         tile->setPixmap(tilePicture(kLightTileArtwork[t]));
-        tile->setDragImage(artworkPixmap(QString::fromLatin1(kLightTileArtwork[t]), kDragImageSize));
+        tile->setDragArtwork(QString::fromLatin1(kLightTileArtwork[t]), kDragImageSize);
         tile->setGeometry(kLightTileX[t], kSensorTileY, 46, 46);
         m_picLedA[t] = tile;
     }

@@ -660,6 +660,7 @@ private slots:
     // Across the window
     void layout_data();
     void layout();
+    void everyTileDragsItsOwnPicture();
     void stepColumns();
     void changedRules_data();
     void changedRules();
@@ -1599,6 +1600,34 @@ void MainWindowTest::layout()
     const auto *widget = window.findChild<QWidget *>(name);
     QVERIFY(widget);
     QCOMPARE(widget->geometry(), geometry);
+}
+
+// Each palette and light tile carries a small copy of its own picture while dragged.
+void MainWindowTest::everyTileDragsItsOwnPicture()
+{
+    frmMain window;
+    const QList<DragTile *> tiles = window.findChildren<DragTile *>();
+    QCOMPARE(tiles.size(), 14);
+    for (const DragTile *tile : tiles) {
+        const QPixmap image = tile->dragImage();
+        QVERIFY2(!image.isNull(), qPrintable(tile->objectName()));
+        QCOMPARE(image.deviceIndependentSize().toSize(), QSize(32, 32));
+        // The picture of the tile itself, not of another one: the same colours on the whole.
+        const auto average = [](const QPixmap &picture) {
+            return picture.toImage()
+                .convertToFormat(QImage::Format_RGB32)
+                .scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .pixelColor(0, 0);
+        };
+        const QColor drawn = average(image);
+        const QColor shown = average(tile->pixmap());
+        const int difference = std::abs(drawn.red() - shown.red())
+                               + std::abs(drawn.green() - shown.green())
+                               + std::abs(drawn.blue() - shown.blue());
+        QVERIFY2(difference < 40,
+                 qPrintable(QStringLiteral("%1: %2 against %3")
+                                .arg(tile->objectName(), drawn.name(), shown.name())));
+    }
 }
 
 // Eight columns to the viewport: 53.33 pixels apart, rounded, the last one a pixel further.
