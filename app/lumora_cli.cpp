@@ -1,5 +1,6 @@
 // lumora-cli: the editor's command-line companion, for teachers, scripts and tests.
 
+#include "device/connection_diagnosis.h"
 #include "device/device_commands.h"
 #include "device/device_messages.h"
 #include "device/file_access.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -22,9 +24,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lumora {
@@ -58,13 +62,23 @@ Commands:
   start        Start the program on the light.
   stop         Stop the program on the light.
   send FILE    Stop the light, send it the program in FILE and wait for its answer.
+  doctor       Say why the light can or cannot be reached (in Japanese: the cause for
+               the pupil, then the fix for the teacher), then probe the light as check
+               does. Exit status 0 when the light answered, 4 otherwise.
   --help       Show this help.
   --version    Print the program's name and version.
   --           End the options: what follows is the command and its FILE, even when a
                name starts with "-".
 
-check, start, stop and send talk to the light through the adapter that discovery
-finds, or through the serial device given with --port PATH.
+check, start, stop, send and doctor talk to the light through the adapter that
+discovery finds, or through the serial device given with --port PATH.
+
+check, start, stop and send take --all instead: every light's adapter listed at once,
+each on its own line in the order the adapters are listed, as
+"PORT<TAB>OUTCOME<TAB>REASON" with OUTCOME one of ok, refused, silent, unexpected,
+lost (the adapter went away) or no-port (its port could not be opened). Exit status 0
+when every light acknowledged, 4 when no adapter was found or none of their ports
+could be opened, 3 otherwise.
 
 FILE is read the way File Open reads it. A file that cannot be read, is not a regular
 file (a folder, a device, a pipe), is longer than 4096 bytes, is shorter than 76 bytes or
@@ -194,6 +208,131 @@ int runDeviceCommand(std::string_view command, const QString &requestedPort, std
                    sendProgram(channel, port, kPortSettings, buildTransferFrame(program)));
 }
 
+// doctor: why the light can or cannot be reached, then the probe on the light's adapter.
+int doctor(const QString &requestedPort)
+{
+    ConnectionSources sources;
+    sources.requestedPort = requestedPort;
+    const ConnectionDiagnosis diagnosis = runConnectionDiagnosis(sources);
+    printLine(diagnosis.message);
+    printLine(QStringLiteral("先生へ: ") + diagnosis.fix);
+
+    // Only a port that opened is probed: the diagnosis has said why the others did not, and
+    // another maker's adapter may lead to anything, so it is probed only when named with --port.
+    if (diagnosis.cause != ConnectionCause::Ready
+        && diagnosis.cause != ConnectionCause::SeveralAdapters)
+        return kExitNoPort;
+    SerialChannel channel;
+    const CheckResult result = checkDevice(channel, diagnosis.port, kPortSettings, false);
+    if (!result.devicePresent) {
+        printLine(checkFailureMessage(result));
+        return kExitNoPort;
+    }
+    printLine(QStringLiteral("ライトが %1 で答えました。").arg(diagnosis.port));
+    return kExitOk;
+}
+
+// One light's part in a command sent to every light.
+struct LightOutcome
+{
+    std::string_view word; // ok, refused, silent, unexpected, lost, no-port
+    QString reason;        // empty when the light acknowledged
+};
+
+constexpr std::array<std::pair<CommandOutcome, std::string_view>, 6> kOutcomeWords = {{
+    {CommandOutcome::Acknowledged, "ok"},
+    {CommandOutcome::Refused, "refused"},
+    {CommandOutcome::Unexpected, "unexpected"},
+    {CommandOutcome::NoReply, "silent"},
+    {CommandOutcome::PortNotOpened, "no-port"},
+    {CommandOutcome::DeviceLost, "lost"},
+}};
+
+LightOutcome talkToLight(std::string_view command,
+                         const QString &port,
+                         const std::optional<TransferFrame> &frame)
+{
+    SerialChannel channel;
+    if (command == "check") {
+        const CheckResult result = checkDevice(channel, port, kPortSettings, false);
+        if (result.devicePresent)
+            return {"ok", {}};
+        std::string_view word = result.lastReply.empty() ? "silent" : "unexpected";
+        if (!result.opened)
+            word = "no-port";
+        else if (result.deviceLost)
+            word = "lost";
+        return {word, checkFailureMessage(result)};
+    }
+    FrameKind kind = FrameKind::StartStop;
+    CommandResult result;
+    if (command == "start") {
+        result = sendStart(channel, port, kPortSettings);
+    } else if (command == "stop") {
+        result = sendStop(channel, port, kPortSettings);
+    } else {
+        kind = FrameKind::Program;
+        result = sendProgram(channel, port, kPortSettings, *frame);
+    }
+    const auto word = std::find_if(kOutcomeWords.begin(),
+                                   kOutcomeWords.end(),
+                                   [&result](const auto &row) {
+                                       return row.first == result.outcome;
+                                   });
+    return {word->second, commandFailureMessage(kind, result)};
+}
+
+// check, start, stop or send with --all: one worker per adapter, each with its own channel,
+// so a class's lights take no longer than the slowest of them.
+int runOnAllLights(std::string_view command, std::string_view file)
+{
+    std::optional<TransferFrame> frame;
+    if (command == "send") {
+        const auto opened = openProgram(file);
+        if (!opened) {
+            std::fprintf(stderr, "Open Error : %s\n", opened.message().c_str());
+            return kExitFailure;
+        }
+        frame = buildTransferFrame(*opened);
+    }
+
+    const QStringList ports = devicePortsAmong(createSystemSerialDeviceMap()->entries());
+    if (ports.isEmpty()) {
+        printError(noAdapterMessage());
+        return kExitNoPort;
+    }
+
+    std::vector<LightOutcome> outcomes(static_cast<std::size_t>(ports.size()));
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        // A QThread, not a bare thread: the serial port wants an event dispatcher where it
+        // lives, even when nothing runs its loop.
+        workers.emplace_back(QThread::create([&outcomes, &ports, &frame, command, i] {
+            outcomes[i] = talkToLight(command, ports.at(static_cast<qsizetype>(i)), frame);
+        }));
+        workers.back()->start();
+    }
+    for (const std::unique_ptr<QThread> &worker : workers)
+        worker->wait();
+
+    bool allAcknowledged = true;
+    bool anyOpened = false;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const LightOutcome &outcome = outcomes[i];
+        allAcknowledged = allAcknowledged && outcome.word == "ok";
+        anyOpened = anyOpened || outcome.word != "no-port";
+        QString line = printablePort(ports.at(static_cast<qsizetype>(i))) + u'\t'
+                       + QString::fromLatin1(outcome.word.data(),
+                                             static_cast<qsizetype>(outcome.word.size()));
+        if (!outcome.reason.isEmpty())
+            line += u'\t' + QString(outcome.reason).replace(u'\n', u' ');
+        printLine(line);
+    }
+    if (allAcknowledged)
+        return kExitOk;
+    return anyOpened ? kExitLightSaidNo : kExitNoPort;
+}
+
 // The worksheet's fields for `print`, with the report window's own limits.
 struct PrintOptions
 {
@@ -262,6 +401,7 @@ int run(std::span<char *> arguments)
     std::vector<std::string_view> positional;
     QString port;
     PrintOptions print;
+    bool everyLight = false;
     bool optionsEnded = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -290,6 +430,8 @@ int run(std::span<char *> arguments)
             port = QString::fromLocal8Bit(argument.substr(7).data());
             if (port.isEmpty())
                 return usageError("--port needs a device path");
+        } else if (argument == "--all") {
+            everyLight = true;
         } else if (argument == "--pdf") {
             if (i + 1 >= arguments.size())
                 return usageError("--pdf needs a value");
@@ -316,7 +458,7 @@ int run(std::span<char *> arguments)
         bool takesFile;
         bool talksToLight;
     };
-    static constexpr std::array<CommandShape, 9> kCommands = {{
+    static constexpr std::array<CommandShape, 10> kCommands = {{
         {"print", true, false},
         {"frame", true, false},
         {"image", true, false},
@@ -326,6 +468,7 @@ int run(std::span<char *> arguments)
         {"start", false, true},
         {"stop", false, true},
         {"send", true, true},
+        {"doctor", false, true},
     }};
     const auto shape = std::find_if(kCommands.begin(),
                                     kCommands.end(),
@@ -342,6 +485,15 @@ int run(std::span<char *> arguments)
 
     if (print.given && command != "print")
         return usageError(std::string(command) + " takes no worksheet options");
+    if (everyLight) {
+        if (!shape->talksToLight || command == "doctor")
+            return usageError(std::string(command) + " takes no --all");
+        if (!port.isEmpty())
+            return usageError("--all and --port exclude each other");
+        return runOnAllLights(command, shape->takesFile ? positional[1] : std::string_view());
+    }
+    if (command == "doctor")
+        return doctor(port);
     if (command == "ports")
         return listPorts();
     if (command == "print")

@@ -31,15 +31,21 @@ int countMatches(const QString &text, const QString &separator)
     return count;
 }
 
+QStringList devicePortsAmong(const QList<SerialDeviceEntry> &entries)
+{
+    QStringList ports;
+    for (const SerialDeviceEntry &entry : entries) {
+        if (!entry.portName.isEmpty() && countMatches(entry.driverName, kAdapterDriverName) > 0)
+            ports.append(trimmedOfSpaces(entry.portName));
+    }
+    return ports;
+}
+
 QString devicePortAmong(const QList<SerialDeviceEntry> &entries)
 {
-    QString candidate;
-    for (const SerialDeviceEntry &entry : entries) {
-        // With several adapters plugged in, the last one listed wins.
-        if (!entry.portName.isEmpty() && countMatches(entry.driverName, kAdapterDriverName) > 0)
-            candidate = trimmedOfSpaces(entry.portName);
-    }
-    return candidate;
+    // With several adapters plugged in, the last one listed wins.
+    const QStringList ports = devicePortsAmong(entries);
+    return ports.isEmpty() ? QString() : ports.last();
 }
 
 PortDiscovery::PortDiscovery(const SerialDeviceMap &map)

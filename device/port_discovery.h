@@ -3,6 +3,7 @@
 #include "device/serial_device_map.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace lumora {
 
@@ -30,5 +31,9 @@ private:
 
 // The port the light's adapter would get from these entries (what findDevicePort stores).
 QString devicePortAmong(const QList<SerialDeviceEntry> &entries);
+
+// Every adapter's port among these entries, in the map's order: a classroom sends to all of
+// them at once. The last is the one devicePortAmong takes.
+QStringList devicePortsAmong(const QList<SerialDeviceEntry> &entries);
 
 } // namespace lumora

@@ -6,16 +6,20 @@
 #include "sim/pty_light.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "missing_port.h"
 #include "pdf_words.h"
+#include "private_runtime.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <functional>
@@ -745,6 +749,232 @@ TEST_F(LumoraCliDeviceTest, LightSimulatorServesTheEditorsTools)
     EXPECT_EQ(lines[2], "08 41 ff be 09  # probe acknowledged");
 
     EXPECT_EQ(run({"check"}).exitCode, 4) << "unlisted once it ends";
+}
+
+// The doctor against a real virtual light: the cause, the fix, then the light's own answer.
+TEST_F(LumoraCliDeviceTest, DoctorSaysWhyAndChecksTheLight)
+{
+    const CliResult fine = run({"doctor", "--port", m_port});
+    EXPECT_EQ(fine.exitCode, 0) << fine.out.toStdString() << fine.err.toStdString();
+    EXPECT_TRUE(fine.out.contains(m_port.toUtf8())) << fine.out.toStdString();
+    EXPECT_TRUE(fine.out.contains("先生へ: ")) << fine.out.toStdString();
+    EXPECT_TRUE(fine.out.contains("答えました")) << fine.out.toStdString();
+    EXPECT_EQ(m_light.frames().size(), 5u) << "the check's five probes";
+
+    struct Case
+    {
+        const char *name;
+        sim::Faults faults;
+        std::vector<const char *> words;
+    };
+    const std::vector<Case> cases = {
+        {"silent", {.silent = true}, {"につながっています", "応答しません"}},
+        {"refusing", {.refuseAll = true}, {"思いがけない返事"}},
+    };
+    for (const Case &row : cases) {
+        m_light.setFaults(row.faults);
+        const CliResult result = run({"doctor", "--port", m_port});
+        EXPECT_EQ(result.exitCode, 4) << row.name;
+        for (const char *word : row.words)
+            EXPECT_TRUE(result.out.contains(word)) << row.name << ": " << result.out.toStdString();
+    }
+    m_light.setFaults({});
+
+    const CliResult gone = run({"doctor", "--port", test::missingPortPath()});
+    EXPECT_EQ(gone.exitCode, 4);
+    EXPECT_TRUE(gone.out.contains("外れた")) << gone.out.toStdString();
+    EXPECT_TRUE(gone.out.contains(test::missingPortPath().toUtf8())) << gone.out.toStdString();
+}
+
+// Another program has the port: the doctor names it, as /proc shows it.
+TEST_F(LumoraCliDeviceTest, DoctorNamesTheProgramHoldingThePort)
+{
+    SerialChannel holder;
+    ASSERT_TRUE(holder.openPort(m_port, kPortSettings));
+    const CliResult busy = run({"doctor", "--port", m_port});
+    EXPECT_EQ(busy.exitCode, 4);
+    EXPECT_TRUE(busy.out.contains("lumora_cli_test")) << busy.out.toStdString();
+    EXPECT_TRUE(busy.out.contains(
+        QByteArray::number(QCoreApplication::applicationPid()).prepend("プロセス番号 ")))
+        << busy.out.toStdString();
+    EXPECT_TRUE(m_light.frames().empty()) << "nothing reached the light";
+}
+
+// A device node this user may not open: the group that owns it and the command to join it.
+// Root opens anything, so for root the node is closed and root gives up overriding that.
+TEST_F(LumoraCliDeviceTest, DoctorTellsTheTeacherWhichGroupToJoin)
+{
+    const QByteArray node = QFile::encodeName(m_port);
+    struct stat info
+    {};
+    ASSERT_EQ(::stat(node.constData(), &info), 0);
+    ASSERT_EQ(::chmod(node.constData(), 0), 0);
+    const QString group = QFileInfo(m_port).group();
+    const QString user = QString::fromLocal8Bit(qgetenv("USER"));
+    CliResult denied;
+    if (::geteuid() == 0) {
+        denied = runShell(QStringLiteral("setpriv --bounding-set=-dac_override,-dac_read_search "
+                                         "\"$CLI\" doctor --port %1")
+                              .arg(m_port));
+    } else {
+        denied = run({"doctor", "--port", m_port});
+    }
+    ::chmod(node.constData(), info.st_mode & 07777);
+    EXPECT_EQ(denied.exitCode, 4) << denied.err.toStdString();
+    const std::string out = denied.out.toStdString();
+    EXPECT_TRUE(denied.out.contains(("sudo usermod -aG " + group + u' ').toUtf8())) << out;
+    EXPECT_TRUE(denied.out.contains("ログアウト")) << out;
+    EXPECT_TRUE(denied.out.contains(("グループ「" + group + "」").toUtf8())) << out;
+    EXPECT_TRUE(m_light.frames().empty());
+}
+
+TEST_F(LumoraCliDeviceTest, DoctorFindsARegisteredLight)
+{
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    VirtualPortRegistration registration;
+    ASSERT_TRUE(
+        registration.registerPort(QStringLiteral("Prolific USB-to-Serial (virtual)"), m_port));
+    const CliResult found = run({"doctor"});
+    EXPECT_EQ(found.exitCode, 0) << found.out.toStdString();
+    EXPECT_TRUE(found.out.startsWith(
+        QStringLiteral("ライトのケーブルは %1 につながっています。").arg(m_port).toUtf8()))
+        << found.out.toStdString();
+}
+
+TEST_F(LumoraCliDeviceTest, UsageOfDoctorAndAll)
+{
+    for (const QStringList &arguments :
+         std::vector<QStringList>{{"doctor", "x.dat"},
+                                  {"doctor", "--all"},
+                                  {"check", "--all", "--port", m_port},
+                                  {"frame", "x.dat", "--all"},
+                                  {"ports", "--all"}}) {
+        EXPECT_EQ(run(arguments).exitCode, 2) << arguments.join(' ').toStdString();
+    }
+    EXPECT_TRUE(m_light.frames().empty());
+    const CliResult help = run({"--help"});
+    for (const char *word : {"doctor", "--all", "no-port"})
+        EXPECT_TRUE(help.out.contains(word)) << word;
+}
+
+// A classroom: four lights listed as adapters, in this order.
+class LumoraCliClassroomTest : public LumoraCliTest
+{
+protected:
+    static constexpr std::size_t kLights = 4;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_runtime.isValid());
+        m_environment = QProcessEnvironment::systemEnvironment();
+        for (std::size_t i = 0; i < kLights; ++i) {
+            std::string error;
+            ASSERT_TRUE(m_lights[i].plugIn(&error)) << error;
+            m_ports.append(QString::fromStdString(m_lights[i].portPath()));
+            ASSERT_TRUE(m_registrations[i].registerPort(
+                QStringLiteral("Prolific USB-to-Serial Comm Port (virtual light %1)").arg(i),
+                m_ports.last()));
+        }
+    }
+
+    CliResult run(const QStringList &arguments) { return runCli(arguments, m_environment); }
+
+    // The lines --all prints: port, outcome word.
+    std::vector<std::string> outcomes(const QByteArray &out) const
+    {
+        std::vector<std::string> lines;
+        for (const QByteArray &line : out.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QList<QByteArray> fields = line.split('\t');
+            lines.push_back((fields.value(0) + ' ' + fields.value(1)).toStdString());
+        }
+        return lines;
+    }
+
+    std::vector<std::string> expected(const std::array<const char *, kLights> &words) const
+    {
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < kLights; ++i)
+            lines.push_back(m_ports.at(static_cast<qsizetype>(i)).toStdString() + ' ' + words[i]);
+        return lines;
+    }
+
+    test::PrivateRuntime m_runtime;
+    QProcessEnvironment m_environment;
+    std::array<sim::PtyLight, kLights> m_lights;
+    std::array<VirtualPortRegistration, kLights> m_registrations;
+    QStringList m_ports;
+};
+
+TEST_F(LumoraCliClassroomTest, EveryLightGetsItsOwnLineInTheListedOrder)
+{
+    const LightProgram program = test::threeStepExample();
+    const QString file = writeProgram("class.dat", program);
+    m_lights[1].setFaults({.silent = true});
+    m_lights[2].setFaults({.refuseAll = true});
+
+    struct Case
+    {
+        QStringList arguments;
+        std::array<const char *, kLights> words;
+    };
+    const std::vector<Case> cases = {
+        {{"send", file, "--all"}, {"ok", "silent", "refused", "ok"}},
+        {{"start", "--all"}, {"ok", "silent", "refused", "ok"}},
+        {{"stop", "--all"}, {"ok", "silent", "refused", "ok"}},
+        // A refusal to a probe is not the light's acknowledgement.
+        {{"check", "--all"}, {"ok", "silent", "unexpected", "ok"}},
+    };
+    for (const Case &row : cases) {
+        const CliResult result = run(row.arguments);
+        EXPECT_EQ(result.exitCode, 3) << row.arguments.join(' ').toStdString();
+        EXPECT_EQ(outcomes(result.out), expected(row.words))
+            << row.arguments.join(' ').toStdString();
+        EXPECT_TRUE(result.out.contains("応答しません")) << "the silent light's reason";
+    }
+    for (const std::size_t i : {0u, 3u}) {
+        ASSERT_TRUE(m_lights[i].program()) << i;
+        EXPECT_EQ(*m_lights[i].program(), buildTransferFrame(program)) << i;
+    }
+    EXPECT_FALSE(m_lights[2].program()) << "the refusing light kept none";
+
+    for (sim::PtyLight &light : m_lights)
+        light.setFaults({});
+    const CliResult all = run({"send", file, "--all"});
+    EXPECT_EQ(all.exitCode, 0) << all.out.toStdString();
+    EXPECT_EQ(outcomes(all.out), expected({"ok", "ok", "ok", "ok"}));
+    for (const sim::PtyLight &light : m_lights) {
+        ASSERT_TRUE(light.program());
+        EXPECT_EQ(*light.program(), buildTransferFrame(program));
+    }
+}
+
+TEST_F(LumoraCliClassroomTest, NoLightFoundIsExitFour)
+{
+    // A light unplugged since it was listed: no port to open anywhere.
+    m_registrations[0].unregister();
+    m_registrations[1].unregister();
+    m_registrations[2].unregister();
+    m_lights[3].unplug();
+    const CliResult unplugged = run({"check", "--all"});
+    EXPECT_EQ(unplugged.exitCode, 4);
+    ASSERT_EQ(outcomes(unplugged.out).size(), 1u);
+    EXPECT_EQ(outcomes(unplugged.out)[0], m_ports.at(3).toStdString() + " no-port");
+
+    m_registrations[3].unregister();
+    const QString file = writeProgram("class.dat", test::threeStepExample());
+    for (const QStringList &arguments : std::vector<QStringList>{{"send", file, "--all"},
+                                                                 {"check", "--all"},
+                                                                 {"start", "--all"},
+                                                                 {"stop", "--all"}}) {
+        const CliResult none = run(arguments);
+        EXPECT_EQ(none.exitCode, 4) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(none.out.isEmpty());
+        EXPECT_FALSE(none.err.isEmpty());
+    }
+    EXPECT_EQ(run({"send", m_dir.filePath("missing.dat"), "--all"}).exitCode, 1)
+        << "the file is read before any light is looked for";
 }
 
 } // namespace

@@ -108,6 +108,39 @@ TEST(PortDiscoveryTest, FindsTheLastProlificAdapter)
     EXPECT_EQ(com(5).size(), 5);
 }
 
+// --all talks to every adapter; the one the editor takes stays the last of them.
+TEST(PortDiscoveryTest, ListsEveryProlificAdapterInTheMapsOrder)
+{
+    struct Case
+    {
+        const char *name;
+        QList<SerialDeviceEntry> entries;
+        QStringList ports;
+    };
+    const std::vector<Case> cases = {
+        {"no devices at all", {}, {}},
+        {"only built-in ports", {{kBuiltIn, com(1)}}, {}},
+        {"adapters around a built-in port",
+         {{kSecondAdapter, com(7)}, {kBuiltIn, com(1)}, {kAdapter, com(5)}},
+         {com(7), com(5)}},
+        {"adapter without data is skipped",
+         {{kAdapter, com(5)}, {kSecondAdapter, QString()}, {kAdapter, QStringLiteral(" COM9 ")}},
+         {com(5), QStringLiteral("COM9")}},
+        {"Linux adapters and another maker's",
+         {{QStringLiteral("Prolific USB-to-Serial Comm Port (067b:2303)"),
+           QStringLiteral("/dev/ttyUSB0")},
+          {QStringLiteral("ftdi_sio (0403:6001)"), QStringLiteral("/dev/ttyUSB1")},
+          {QStringLiteral("Prolific USB-to-Serial Comm Port (virtual light)"),
+           QStringLiteral("/dev/pts/3")}},
+         {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/pts/3")}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(devicePortsAmong(c.entries), c.ports) << c.name;
+        EXPECT_EQ(devicePortAmong(c.entries), c.ports.isEmpty() ? QString() : c.ports.last())
+            << c.name;
+    }
+}
+
 TEST(PortDiscoveryTest, FindingAgainFollowsTheMap)
 {
     FixedDeviceMap map;
