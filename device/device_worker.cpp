@@ -55,6 +55,13 @@ void DeviceWorker::runCommand(quint64 id,
     emit commandFinished(id, request, result);
 }
 
+void DeviceWorker::runDiagnosis(quint64 id, const QString &requestedPort)
+{
+    ConnectionSources sources;
+    sources.requestedPort = requestedPort;
+    emit diagnosisFinished(id, runConnectionDiagnosis(sources));
+}
+
 DeviceLink::DeviceLink(QObject *parent)
     : QObject(parent)
     , m_worker(new DeviceWorker)
@@ -62,6 +69,7 @@ DeviceLink::DeviceLink(QObject *parent)
     qRegisterMetaType<lumora::CheckResult>();
     qRegisterMetaType<lumora::CommandResult>();
     qRegisterMetaType<lumora::DeviceRequest>();
+    qRegisterMetaType<lumora::ConnectionDiagnosis>();
 
     m_thread.setObjectName(QStringLiteral("lumora-device"));
     m_worker->moveToThread(&m_thread);
@@ -79,6 +87,13 @@ DeviceLink::DeviceLink(QObject *parent)
             [this](quint64 id, DeviceRequest request, const CommandResult &result) {
                 --m_pending;
                 emit commandFinished(id, request, result);
+            });
+    connect(m_worker,
+            &DeviceWorker::diagnosisFinished,
+            this,
+            [this](quint64 id, const ConnectionDiagnosis &diagnosis) {
+                --m_pending;
+                emit diagnosisFinished(id, diagnosis);
             });
     m_thread.start();
 }
@@ -125,6 +140,18 @@ quint64 DeviceLink::command(DeviceRequest request, const QString &portName, cons
                               Q_ARG(QString, portName),
                               Q_ARG(QString, m_portSettings),
                               Q_ARG(QByteArray, frame));
+    return id;
+}
+
+quint64 DeviceLink::diagnose(const QString &requestedPort)
+{
+    const quint64 id = m_nextId++;
+    ++m_pending;
+    QMetaObject::invokeMethod(m_worker,
+                              "runDiagnosis",
+                              Qt::QueuedConnection,
+                              Q_ARG(quint64, id),
+                              Q_ARG(QString, requestedPort));
     return id;
 }
 

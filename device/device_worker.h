@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/connection_diagnosis.h"
 #include "device/device_commands.h"
 
 #include <QObject>
@@ -31,12 +32,14 @@ public slots:
                     const QString &portName,
                     const QString &portSettings,
                     const QByteArray &frame);
+    void runDiagnosis(quint64 id, const QString &requestedPort);
 
 signals:
     void checkFinished(quint64 id, const lumora::CheckResult &result);
     void commandFinished(quint64 id,
                          lumora::DeviceRequest request,
                          const lumora::CommandResult &result);
+    void diagnosisFinished(quint64 id, const lumora::ConnectionDiagnosis &diagnosis);
 
 private:
     std::unique_ptr<SerialChannel> m_channel;
@@ -66,12 +69,17 @@ public:
     quint64 stop(const QString &portName);
     quint64 stopSilently(const QString &portName);
     quint64 transfer(const QString &portName, const TransferFrame &frame);
+    // Why the light can or cannot be reached (`requestedPort`: the port given with --port,
+    // else empty). In line with the other requests, so it never opens a port one of them has
+    // open.
+    quint64 diagnose(const QString &requestedPort);
 
 signals:
     void checkFinished(quint64 id, const lumora::CheckResult &result);
     void commandFinished(quint64 id,
                          lumora::DeviceRequest request,
                          const lumora::CommandResult &result);
+    void diagnosisFinished(quint64 id, const lumora::ConnectionDiagnosis &diagnosis);
 
 private:
     quint64 command(DeviceRequest request, const QString &portName, const QByteArray &frame);
@@ -86,3 +94,4 @@ private:
 } // namespace lumora
 
 Q_DECLARE_METATYPE(lumora::DeviceRequest)
+Q_DECLARE_METATYPE(lumora::ConnectionDiagnosis)

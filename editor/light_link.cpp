@@ -2,6 +2,7 @@
 
 #include "device/device_messages.h"
 #include "device/port_discovery.h"
+#include "editor/connection_doctor.h"
 #include "editor/main_window.h"
 #include "editor/transfer_window.h"
 #include "model/transfer_frame.h"
@@ -29,6 +30,8 @@ LightLink::LightLink(frmMain &window, std::unique_ptr<SerialDeviceMap> map, QObj
     connect(&m_heartBeatTimer, &QTimer::timeout, this, &LightLink::tick);
     connect(&m_link, &DeviceLink::checkFinished, this, &LightLink::onCheckFinished);
     connect(&m_link, &DeviceLink::commandFinished, this, &LightLink::onCommandFinished);
+    connect(&m_link, &DeviceLink::diagnosisFinished, this, &LightLink::onDiagnosisFinished);
+    connect(&m_window, &frmMain::deviceHelpRequested, this, &LightLink::showConnectionDoctor);
 
     connect(&m_window, &frmMain::transferRequested, this, &LightLink::transferProgram);
     connect(m_window.action(QStringLiteral("mnuStart")),
@@ -133,6 +136,47 @@ void LightLink::showDeviceError(const QString &text)
     box.exec();
 }
 
+void LightLink::explainUnreachableLight(const QString &port)
+{
+    QString path = port.isEmpty() ? m_fixedPort : port;
+    // Start-up names a discovered port with a colon after it; the system knows it without.
+    if (path.endsWith(u':'))
+        path.chop(1);
+    m_pendingExplanation = m_link.diagnose(path);
+}
+
+void LightLink::onDiagnosisFinished(quint64 id, const ConnectionDiagnosis &diagnosis)
+{
+    if (id == 0 || id != m_pendingExplanation)
+        return;
+    m_pendingExplanation = 0;
+    QString text = diagnosis.message;
+    if (!diagnosis.fix.isEmpty())
+        text += QStringLiteral("\n\n先生へ：") + diagnosis.fix;
+    showDeviceError(text);
+}
+
+void LightLink::showConnectionDoctor()
+{
+    if (m_doctor)
+        return;
+    // The monitor would open the port the doctor is looking at; it waits meanwhile.
+    m_heartBeatTimer.stop();
+    frmDoctor doctor(m_link, m_fixedPort, &m_window);
+    m_doctor = &doctor;
+    connect(&doctor, &frmDoctor::lightFound, this, [this](const QString &port) {
+        m_window.setPortName(port);
+        m_window.setDevicePresent(true);
+        if (m_window.noDeviceShown()) {
+            QApplication::beep();
+            m_window.showDeviceConnected(true);
+        }
+    });
+    doctor.exec();
+    m_doctor = nullptr;
+    startMonitor();
+}
+
 void LightLink::transferProgram()
 {
     if (m_transferWindow)
@@ -147,7 +191,7 @@ void LightLink::transferProgram()
 
     const QString port = m_window.portName();
     if (port.isEmpty()) {
-        showDeviceError(noAdapterMessage());
+        explainUnreachableLight(port);
         return;
     }
 
@@ -180,7 +224,7 @@ void LightLink::transferProgram()
     window.exec();
     m_transferWindow = nullptr;
     if (answered && outcome.outcome == CommandOutcome::PortNotOpened)
-        showDeviceError(openFailureMessage(outcome.openFailure));
+        explainUnreachableLight(port);
     emit transferShown(outcome);
 }
 
@@ -188,7 +232,7 @@ void LightLink::runCommand(DeviceRequest request)
 {
     const QString port = m_window.portName();
     if (port.isEmpty()) {
-        showDeviceError(noAdapterMessage());
+        explainUnreachableLight(port);
         return;
     }
     if (request == DeviceRequest::Start)
@@ -222,6 +266,8 @@ void LightLink::onCommandFinished(quint64 id, DeviceRequest request, const Comma
     // The confirmation only when the light took the command; otherwise why it did not.
     if (result.outcome == CommandOutcome::Acknowledged)
         frmMsgbox::showMessage(&m_window, confirmation);
+    else if (result.outcome == CommandOutcome::PortNotOpened)
+        explainUnreachableLight(m_window.portName());
     else
         showDeviceError(commandFailureMessage(FrameKind::StartStop, result));
     emit commandShown(request, result);

@@ -12,6 +12,7 @@
 
 namespace lumora {
 
+class frmDoctor;
 class frmMain;
 
 // Brings the light to the window: the once-a-second connection monitor, the transfer with its
@@ -45,6 +46,8 @@ public:
     void transferProgram();
     void startProgram();
     void stopProgram();
+    // The window that tells why the light is not found, from the warning in the device area.
+    void showConnectionDoctor();
 
     QTimer &heartBeatTimer() { return m_heartBeatTimer; }
     DeviceLink &deviceLink() { return m_link; }
@@ -67,6 +70,10 @@ private:
     void onCheckFinished(quint64 id, const CheckResult &result);
     void onCommandFinished(quint64 id, DeviceRequest request, const CommandResult &result);
     void showDeviceError(const QString &text);
+    // The light could not be reached through `port` (or no adapter was found, when empty):
+    // the error tells why, in the connection doctor's words, once the worker has looked.
+    void explainUnreachableLight(const QString &port);
+    void onDiagnosisFinished(quint64 id, const ConnectionDiagnosis &diagnosis);
     void runCommand(DeviceRequest request);
 
     frmMain &m_window;
@@ -78,6 +85,8 @@ private:
     quint64 m_monitorCheck = 0;
     quint64 m_pendingStart = 0;
     quint64 m_pendingStop = 0;
+    quint64 m_pendingExplanation = 0;
+    QPointer<frmDoctor> m_doctor;
     QPointer<frmSendtoSCM> m_transferWindow;
 };
 

@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -36,6 +37,7 @@ const QString kJapaneseFace = QStringLiteral("ＭＳ Ｐゴシック");
 // The device area's sentence without a light, and while start-up waits for its answer.
 const QString kNoDeviceText = QStringLiteral("本体をパソコンに接続してください。");
 const QString kCheckingText = QStringLiteral("本体をさがしています…");
+const QString kDeviceHelpTip = QStringLiteral("クリックすると、つながらないわけを調べます");
 
 // Palette tile positions along y 31, in palette order, then the two repeat tiles.
 constexpr std::array<int, 8> kColourTileX = {31, 84, 137, 190, 243, 296, 349, 402};
@@ -730,6 +732,8 @@ void frmMain::buildLowerBand(QWidget *client)
                             Qt::AlignLeft | Qt::AlignVCenter);
     m_txtNoDevice->setObjectName(QStringLiteral("txtNodevice"));
     m_txtNoDevice->setWordWrap(true);
+    for (QLabel *help : {m_picWarning, m_txtNoDevice})
+        help->installEventFilter(this);
 
     m_picReport = new QWidget(client);
     m_picReport->setObjectName(QStringLiteral("PicReport"));
@@ -864,6 +868,12 @@ void frmMain::showDeviceLook(DeviceLook look)
     m_txtNoDevice->setText(look == DeviceLook::Checking ? kCheckingText : kNoDeviceText);
     m_txtNoDevice->setVisible(!connected);
     m_picWarning->setVisible(look == DeviceLook::NoDevice);
+    // Without a light, the warning is a way to find out why.
+    const bool helps = look == DeviceLook::NoDevice;
+    for (QLabel *help : {m_picWarning, m_txtNoDevice}) {
+        help->setCursor(helps ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        help->setToolTip(helps ? kDeviceHelpTip : QString());
+    }
     for (const char *name : {"mnuTransfer", "mnuStart", "mnuStop"})
         action(QString::fromLatin1(name))->setEnabled(connected);
 }
@@ -1124,6 +1134,14 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             event->accept();
             return true;
         }
+    }
+    // The warning and its sentence open the connection doctor.
+    if ((watched == m_picWarning || watched == m_txtNoDevice)
+        && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && m_deviceLook == DeviceLook::NoDevice) {
+        emit deviceHelpRequested();
+        return true;
     }
     // The marker panels take the repeat tiles like any drop target of the window.
     for (int i = 0; i < kStepCount; ++i) {

@@ -155,6 +155,8 @@ signals:
     void transferRequested();
     // The report button was clicked.
     void reportRequested();
+    // The warning of the no-device look was clicked: the pupil wants to know why.
+    void deviceHelpRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -270,6 +270,8 @@ private slots:
         m_link->transferProgram();
         QTRY_VERIFY(!texts.isEmpty() && texts.last().startsWith(QStringLiteral("エラー：")));
         QVERIFY(texts.last().contains(missing));
+        // In the connection doctor's words, with what a teacher can do.
+        QVERIFY(texts.last().contains(QStringLiteral("先生へ：")));
         QVERIFY(m_light->frames().empty());
 
         texts.clear();

@@ -1,0 +1,170 @@
+#include "editor/connection_doctor.h"
+
+#include "device/device_worker.h"
+#include "widgets/artwork.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lumora {
+
+namespace {
+
+const QString kFace = QStringLiteral("ＭＳ Ｐゴシック");
+constexpr int kWindowWidth = 440;
+constexpr QSize kIconSize(30, 25);
+
+QFont face(double points, bool bold = false)
+{
+    QFont font(kFace);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+bool adapterOpens(ConnectionCause cause)
+{
+    return cause == ConnectionCause::Ready || cause == ConnectionCause::SeveralAdapters;
+}
+
+} // namespace
+
+frmDoctor::frmDoctor(DeviceLink &link, const QString &requestedPort, QWidget *owner)
+    : QDialog(owner)
+    , m_link(link)
+    , m_requestedPort(requestedPort)
+{
+    setObjectName(QStringLiteral("frmDoctor"));
+    setWindowTitle(QStringLiteral("ライトとのつながり"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(face(10.5));
+
+    m_icon = new QLabel(this);
+    m_icon->setPixmap(artworkPixmap(QStringLiteral("warning"), kIconSize));
+    m_icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("lblMessage"));
+    m_message->setFont(face(11.25, true));
+    m_message->setWordWrap(true);
+
+    m_fixHeading = new QLabel(QStringLiteral("先生へ"), this);
+    m_fixHeading->setFont(face(9.75, true));
+    m_fix = new QLabel(this);
+    m_fix->setObjectName(QStringLiteral("lblFix"));
+    m_fix->setWordWrap(true);
+    m_fix->setFont(face(9.75));
+    // The commands in it are for typing into a terminal: they can be selected and copied.
+    m_fix->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    m_recheck = new QPushButton(QStringLiteral("もう一度確認"), this);
+    m_recheck->setObjectName(QStringLiteral("btnRecheck"));
+    m_close = new QPushButton(QStringLiteral("閉じる"), this);
+    m_close->setObjectName(QStringLiteral("btnClose"));
+    m_close->setDefault(true);
+    connect(m_recheck, &QPushButton::clicked, this, &frmDoctor::recheck);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *text = new QVBoxLayout;
+    text->addWidget(m_message);
+    text->addSpacing(8);
+    text->addWidget(m_fixHeading);
+    text->addWidget(m_fix);
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_icon, 0, Qt::AlignTop);
+    top->addSpacing(6);
+    top->addLayout(text, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_recheck);
+    buttons->addWidget(m_close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addSpacing(12);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_message->setFixedWidth(kWindowWidth);
+    m_fix->setFixedWidth(kWindowWidth);
+
+    connect(&m_link, &DeviceLink::diagnosisFinished, this, &frmDoctor::showDiagnosis);
+    connect(&m_link, &DeviceLink::checkFinished, this, [this](quint64 id, const CheckResult &r) {
+        showCheck(id, r.devicePresent);
+    });
+    recheck();
+}
+
+void frmDoctor::recheck()
+{
+    if (checking())
+        return;
+    setChecking(true);
+    m_diagnosisId = m_link.diagnose(m_requestedPort);
+}
+
+void frmDoctor::setChecking(bool checking)
+{
+    m_recheck->setEnabled(!checking);
+    if (checking) {
+        m_message->setText(QStringLiteral("しらべています…"));
+        m_fixHeading->hide();
+        m_fix->clear();
+        m_fix->hide();
+    }
+}
+
+void frmDoctor::showDiagnosis(quint64 id, const ConnectionDiagnosis &diagnosis)
+{
+    if (id == 0 || id != m_diagnosisId)
+        return;
+    m_diagnosisId = 0;
+    m_port = diagnosis.port;
+    m_message->setText(diagnosis.message);
+    m_fix->setText(diagnosis.fix);
+    m_fixHeading->setVisible(!diagnosis.fix.isEmpty());
+    m_fix->setVisible(!diagnosis.fix.isEmpty());
+    // The adapter is there and opens: whether the light is found depends on the light itself.
+    if (adapterOpens(diagnosis.cause) && !m_port.isEmpty()) {
+        m_checkId = m_link.check(m_port);
+        return;
+    }
+    m_icon->show();
+    setChecking(false);
+    emit checked();
+}
+
+void frmDoctor::showCheck(quint64 id, bool present)
+{
+    if (id == 0 || id != m_checkId)
+        return;
+    m_checkId = 0;
+    setChecking(false);
+    if (present) {
+        m_icon->hide();
+        m_message->setText(
+            QStringLiteral("ライトが見つかりました（%1）。\nOK を押すと、続けられます。")
+                .arg(m_port));
+        m_fixHeading->hide();
+        m_fix->hide();
+        m_close->setText(QStringLiteral("OK"));
+        m_close->setFocus();
+        emit lightFound(m_port);
+    } else {
+        m_message->setText(
+            QStringLiteral("ケーブルはつながっていますが、ライトが答えません。"
+                           "ライトの電源が入っているか、ケーブルがライトにしっかりささっているか"
+                           "確かめてください。"));
+        m_fix->setText(QStringLiteral("%1 は開けました。ライトが 9600 bps で答えないときは、"
+                                      "ライトの電源を入れ直してから「もう一度確認」を押して"
+                                      "ください。")
+                           .arg(m_port));
+        m_fixHeading->show();
+        m_fix->show();
+    }
+    emit checked();
+}
+
+} // namespace lumora

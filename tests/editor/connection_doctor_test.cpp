@@ -1,0 +1,188 @@
+// The connection doctor as a pupil meets it: a click on the warning in the device area opens
+// it, it tells why the light is not found, looks again on request and, once the light answers,
+// says so, closes on OK and leaves the editor connected.
+
+#include "editor/connection_doctor.h"
+
+#include "device/device_worker.h"
+#include "device/virtual_port_registry.h"
+#include "editor/light_link.h"
+#include "editor/main_window.h"
+#include "sim/pty_light.h"
+
+#include "private_runtime.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace lumora;
+using lumora::test::PrivateRuntime;
+
+namespace {
+
+const QString kProlific = QStringLiteral("Prolific USB-to-Serial Comm Port");
+
+// A virtual light listed among the serial devices as the light's adapter.
+struct ListedLight
+{
+    sim::PtyLight light;
+    VirtualPortRegistration registration;
+    QString port;
+
+    bool plugIn(bool silent = false)
+    {
+        std::string error;
+        if (!light.plugIn(&error))
+            return false;
+        if (silent) {
+            sim::Faults faults;
+            faults.silent = true;
+            light.setFaults(faults);
+        }
+        port = QString::fromStdString(light.portPath());
+        QString registrationError;
+        return registration.registerPort(kProlific, port, &registrationError);
+    }
+};
+
+bool waitUntilChecked(frmDoctor &doctor)
+{
+    QSignalSpy checked(&doctor, &frmDoctor::checked);
+    return !doctor.checking() || checked.wait(10000);
+}
+
+} // namespace
+
+class ConnectionDoctorTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_runtime = std::make_unique<PrivateRuntime>();
+        QVERIFY(m_runtime->isValid());
+    }
+    void cleanup() { m_runtime.reset(); }
+
+    // Nothing attached: the sentence for the pupil and the remedy for the teacher.
+    void tellsThatNothingIsAttached()
+    {
+        DeviceLink link;
+        frmDoctor doctor(link, QString());
+        QVERIFY(doctor.checking());
+        QCOMPARE(doctor.message()->text(), QStringLiteral("しらべています…"));
+        QVERIFY(!doctor.recheckButton()->isEnabled());
+        QVERIFY(waitUntilChecked(doctor));
+        QVERIFY2(doctor.message()->text().startsWith(
+                     QStringLiteral("ライトのケーブルが見つかりません")),
+                 qPrintable(doctor.message()->text()));
+        QVERIFY(!doctor.fix()->text().isEmpty());
+        QVERIFY(doctor.recheckButton()->isEnabled());
+        QCOMPARE(doctor.closeButton()->text(), QStringLiteral("閉じる"));
+    }
+
+    // "もう一度確認" after the light is plugged in finds it; OK then closes the window.
+    void looksAgainAndFindsTheLight()
+    {
+        DeviceLink link;
+        frmDoctor doctor(link, QString());
+        QVERIFY(waitUntilChecked(doctor));
+        QVERIFY(!doctor.message()->text().contains(QStringLiteral("見つかりました")));
+
+        ListedLight light;
+        QVERIFY(light.plugIn());
+        QSignalSpy found(&doctor, &frmDoctor::lightFound);
+        QTest::mouseClick(doctor.recheckButton(), Qt::LeftButton);
+        QVERIFY(doctor.checking());
+        QVERIFY(found.wait(10000));
+        QCOMPARE(found.first().first().toString(), light.port);
+        QVERIFY2(doctor.message()->text().startsWith(QStringLiteral("ライトが見つかりました")),
+                 qPrintable(doctor.message()->text()));
+        QCOMPARE(doctor.closeButton()->text(), QStringLiteral("OK"));
+        // The five probes of the check reached the light.
+        QCOMPARE(light.light.frames().size(), std::size_t(5));
+    }
+
+    // An adapter that opens with a light that does not answer is told apart from no adapter.
+    void silentLightIsToldApart()
+    {
+        ListedLight light;
+        QVERIFY(light.plugIn(true));
+        DeviceLink link;
+        frmDoctor doctor(link, QString());
+        QSignalSpy found(&doctor, &frmDoctor::lightFound);
+        QTRY_VERIFY_WITH_TIMEOUT(!doctor.checking(), 10000);
+        QVERIFY(found.isEmpty());
+        QVERIFY2(doctor.message()->text().contains(QStringLiteral("ライトが答えません")),
+                 qPrintable(doctor.message()->text()));
+        QVERIFY(doctor.fix()->text().contains(light.port));
+    }
+
+    // From the editor: a click on the warning opens the doctor; the light it finds connects the
+    // editor (the transfer button shows), and the monitor goes on afterwards.
+    void warningOpensTheDoctorAndItsFindConnects()
+    {
+        frmMain window;
+        LightLink link(window, createSystemSerialDeviceMap());
+        QSignalSpy startUp(&link, &LightLink::startUpChecked);
+        link.checkAtStartUp(QString());
+        QVERIFY(!startUp.isEmpty());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.deviceLook(), frmMain::DeviceLook::NoDevice);
+
+        ListedLight light;
+        QVERIFY(light.plugIn());
+        // The monitor would find the light on its own; here the doctor is to find it.
+        link.heartBeatTimer().stop();
+        QString shown;
+        bool monitorPaused = false;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&] {
+            auto *doctor = qobject_cast<frmDoctor *>(QApplication::activeModalWidget());
+            if (!doctor || doctor->checking())
+                return;
+            watcher.stop();
+            monitorPaused = !link.heartBeatTimer().isActive();
+            shown = doctor->message()->text();
+            QTest::mouseClick(doctor->closeButton(), Qt::LeftButton);
+        });
+        watcher.start(10);
+        QTest::mouseClick(window.PicWarning(), Qt::LeftButton);
+        QVERIFY2(shown.startsWith(QStringLiteral("ライトが見つかりました")), qPrintable(shown));
+        QVERIFY(monitorPaused);
+        QCOMPARE(window.deviceLook(), frmMain::DeviceLook::Connected);
+        QCOMPARE(window.portName(), light.port);
+        QVERIFY(window.devicePresent());
+        QVERIFY(link.heartBeatTimer().isActive());
+    }
+
+    // The warning does nothing while connected or while start-up still asks the light.
+    void warningHelpsOnlyWithoutALight()
+    {
+        frmMain window;
+        QSignalSpy help(&window, &frmMain::deviceHelpRequested);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.showDeviceLook(frmMain::DeviceLook::Checking);
+        QTest::mouseClick(window.txtNodevice(), Qt::LeftButton);
+        QVERIFY(help.isEmpty());
+        window.showDeviceLook(frmMain::DeviceLook::NoDevice);
+        QTest::mouseClick(window.txtNodevice(), Qt::LeftButton);
+        QCOMPARE(help.size(), 1);
+        QCOMPARE(window.PicWarning()->cursor().shape(), Qt::PointingHandCursor);
+    }
+
+private:
+    std::unique_ptr<PrivateRuntime> m_runtime;
+};
+
+QTEST_MAIN(ConnectionDoctorTest)
+#include "connection_doctor_test.moc"
