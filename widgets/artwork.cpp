@@ -1,12 +1,12 @@
 #include "widgets/artwork.h"
 
+#include "widgets/artwork_render.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
-#include <QPainter>
 #include <QPixmapCache>
-#include <QSvgRenderer>
 
 // The resource lives in the static library lumora_assets; a static library's resource is only
 // linked in when something references its initialiser, and Q_INIT_RESOURCE must be called
@@ -17,6 +17,10 @@ static void initialiseArtworkResource()
 }
 
 namespace lumora {
+
+// Written at build time by lumora-prerender-artwork.
+extern const unsigned char kPrerenderedArtwork[];
+extern const std::size_t kPrerenderedArtworkSize;
 
 namespace {
 
@@ -31,11 +35,42 @@ qreal applicationDevicePixelRatio()
     return qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
 }
 
+QString prerenderedKey(const QString &name, QSize size, qreal ratio)
+{
+    return QStringLiteral("%1/%2x%3@%4").arg(name).arg(size.width()).arg(size.height()).arg(ratio);
+}
+
+// The pictures drawn at build time, by name, size and ratio, and the files' own sizes: the
+// editor starts without parsing or drawing an SVG file for what was drawn ahead.
+struct Prerendered
+{
+    QHash<QString, QByteArray> pngs;
+    QHash<QString, QSize> naturalSizes;
+};
+
+const Prerendered &prerendered()
+{
+    static const Prerendered pictures = [] {
+        Prerendered found;
+        const QByteArray packed
+            = QByteArray::fromRawData(reinterpret_cast<const char *>(kPrerenderedArtwork),
+                                      static_cast<qsizetype>(kPrerenderedArtworkSize));
+        for (const PrerenderedArtwork &picture : unpackPrerenderedArtwork(packed)) {
+            found.pngs.insert(prerenderedKey(picture.name, picture.size, picture.devicePixelRatio),
+                              picture.png);
+            if (picture.naturalSize)
+                found.naturalSizes.insert(picture.name, picture.size);
+        }
+        return found;
+    }();
+    return pictures;
+}
+
 } // namespace
 
 QString artworkPath(const QString &name)
 {
-    return QStringLiteral(":/lumora/") + name + QStringLiteral(".svg");
+    return svgArtworkPath(name);
 }
 
 QSize artworkSize(const QString &name)
@@ -46,13 +81,10 @@ QSize artworkSize(const QString &name)
     if (known != knownSizes.constEnd())
         return *known;
 
-    ensureArtworkResource();
-    const QString path = artworkPath(name);
-    QSize size;
-    if (QFile::exists(path)) {
-        const QSvgRenderer renderer(path);
-        if (renderer.isValid())
-            size = renderer.defaultSize();
+    QSize size = prerendered().naturalSizes.value(name);
+    if (size.isEmpty()) {
+        ensureArtworkResource();
+        size = svgArtworkSize(artworkPath(name));
     }
     knownSizes.insert(name, size);
     return size;
@@ -72,30 +104,26 @@ QPixmap artworkPixmap(const QString &name, const QSize &size, qreal devicePixelR
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
 
-    ensureArtworkResource();
-    const QString path = artworkPath(name);
-    if (!QFile::exists(path)) // checked first: QSvgRenderer would warn about a missing file
-        return {};
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid())
-        return {};
-
-    // Render at device resolution and only then declare the ratio, so the painter works in
-    // plain device pixels.
-    const QSize deviceSize = (QSizeF(size) * devicePixelRatio).toSize();
-    QImage image(deviceSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform
-                               | QPainter::TextAntialiasing);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(deviceSize)));
+    QImage image;
+    const auto drawn = prerendered().pngs.constFind(prerenderedKey(name, size, devicePixelRatio));
+    if (drawn != prerendered().pngs.constEnd() && image.loadFromData(*drawn, "PNG")) {
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(devicePixelRatio);
+    } else {
+        ensureArtworkResource();
+        image = renderSvgArtwork(artworkPath(name), size, devicePixelRatio);
+        if (image.isNull())
+            return {};
     }
-    image.setDevicePixelRatio(devicePixelRatio);
 
     pixmap = QPixmap::fromImage(std::move(image));
     QPixmapCache::insert(key, pixmap);
     return pixmap;
+}
+
+bool artworkPrerendered(const QString &name, const QSize &size, qreal devicePixelRatio)
+{
+    return prerendered().pngs.contains(prerenderedKey(name, size, devicePixelRatio));
 }
 
 QPixmap artworkPixmap(const QString &name, const QSize &size)

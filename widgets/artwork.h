@@ -111,4 +111,8 @@ QPixmap artworkPixmap(const QString &name, const QSize &size, qreal devicePixelR
 // The picture at its own size.
 QPixmap artworkPixmap(const QString &name);
 
+// Whether picture `name` at `size` and `devicePixelRatio` was drawn at build time (and so is
+// not drawn from its SVG file when asked for).
+bool artworkPrerendered(const QString &name, const QSize &size, qreal devicePixelRatio);
+
 } // namespace lumora

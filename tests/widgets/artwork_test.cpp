@@ -1,4 +1,5 @@
 #include "widgets/artwork.h"
+#include "widgets/artwork_render.h"
 #include "widgets/fonts.h"
 
 #include <QDir>
@@ -66,6 +67,8 @@ private slots:
     void emptySizeGivesNullPixmap();
     void pixmapIsStretchedToTheAskedSize();
     void pixmapIsCached();
+    void prerenderedPicturesMatchTheirSvg_data();
+    void prerenderedPicturesMatchTheirSvg();
     void pixmapFollowsTheDevicePixelRatio();
     void ownSizeOverloadUsesTheSvgSize();
 
@@ -291,6 +294,51 @@ void ArtworkTest::pixmapIsStretchedToTheAskedSize()
     // The tiles are dragged with a 32 × 32 image.
     const QPixmap dragImage = artworkPixmap(QStringLiteral("tile_green"), QSize(32, 32), 1.0);
     QCOMPARE(dragImage.size(), QSize(32, 32));
+}
+
+void ArtworkTest::prerenderedPicturesMatchTheirSvg_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qreal>("ratio");
+    for (const ArtworkEntry &entry : kArtworkTable) {
+        for (const qreal ratio : {1.0, 2.0})
+            QTest::addRow("%s@%gx", entry.name, ratio)
+                << QString::fromLatin1(entry.name) << QSize(entry.width, entry.height) << ratio;
+    }
+    QTest::newRow("marker in its panel") << QStringLiteral("marker_start") << QSize(20, 19) << 1.0;
+    QTest::newRow("drag picture") << QStringLiteral("tile_green") << QSize(32, 32) << 1.0;
+}
+
+// Every picture the main window shows at start-up was drawn at build time, and drawn as the
+// SVG file draws now: a stale or misnamed picture would show the wrong thing.
+void ArtworkTest::prerenderedPicturesMatchTheirSvg()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QFETCH(qreal, ratio);
+    QVERIFY(artworkPrerendered(name, size, ratio));
+    QPixmapCache::clear();
+    const QImage shown = artworkPixmap(name, size, ratio)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage drawn = renderSvgArtwork(artworkPath(name), size, ratio);
+    QCOMPARE(shown.size(), drawn.size());
+    QCOMPARE(shown.devicePixelRatio(), ratio);
+    // PNG keeps colours unpremultiplied: faint edge pixels may come back a step or two off.
+    int worst = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = drawn.pixel(x, y);
+            worst = std::max({worst,
+                              std::abs(qRed(a) - qRed(b)),
+                              std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)),
+                              std::abs(qAlpha(a) - qAlpha(b))});
+        }
+    }
+    QVERIFY2(worst <= 3, qPrintable(QString::number(worst)));
 }
 
 void ArtworkTest::pixmapIsCached()
