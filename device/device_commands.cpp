@@ -45,7 +45,7 @@ CommandResult exchange(SerialChannel &channel,
         channel.closePort();
         return result;
     }
-    result.reply = channel.readReply(replyTime);
+    result.reply = channel.readReply(kind, replyTime);
     if (latePatience.count() > 0 && !channel.lastReplyWhole() && !channel.deviceLost())
         result.reply = channel.finishReply(latePatience);
     result.outcome = channel.deviceLost() ? CommandOutcome::DeviceLost
@@ -73,9 +73,12 @@ CheckResult checkDevice(SerialChannel &channel,
     const CommandFrame probe = buildProbeFrame();
     const std::string acknowledged = replyText(FrameKind::Probe, true);
     for (int i = 0; i < kProbeCount; ++i) {
+        // A read ends as soon as the answer is in, so whatever trails it (a doubled answer)
+        // must not be met by the next probe.
+        channel.discardInput();
         channel.writeBytes(probe);
         ++result.probesSent;
-        const std::string reply = channel.readReply();
+        const std::string reply = channel.readReply(FrameKind::Probe);
         if (reply.empty()) {
             result.devicePresent = false;
             result.deviceLost = channel.deviceLost();

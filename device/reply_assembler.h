@@ -1,9 +1,12 @@
 #pragma once
 
+#include "device/device_protocol.h"
+
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -12,8 +15,12 @@ namespace lumora {
 // Collects the light's reply from the chunks the line delivers and decides when the read is
 // over. No I/O of its own, so the serial channel and the fuzzer drive the very same rules:
 // - a read ends at its deadline at the latest;
-// - once a whole reply frame is in, it ends when the line has been quiet for the read
-//   interval after the last byte;
+// - a read that awaits the answer to a frame of one kind ends right after that answer, once
+//   exactly the acknowledgement or the refusal the light sends for it is in and the line has
+//   stayed quiet for two character times (a light that is still sending, as with a doubled
+//   reply, has sent its next byte by then);
+// - any other reply of a whole frame or more (garbage, a stranger's reply, more than a frame)
+//   ends the read when the line has been quiet for the read interval after the last byte;
 // - a reply still short of a frame keeps it listening until the deadline, so a reply the
 //   light sends in two parts is read whole instead of being cut at the gap;
 // - nothing beyond the buffer is taken.
@@ -27,9 +34,15 @@ public:
     static constexpr std::size_t kMaxBytes = 255;
     // A read ends this long after the last byte received (once a frame is in).
     static constexpr std::chrono::milliseconds kReadInterval{20};
+    // A read ends this long after the last byte of the very reply it awaits: two character
+    // times at the light's 9600 baud, in the whole milliseconds the port waits in. The light
+    // sends a reply's bytes back to back, one every 1.04 ms, so a byte that has not followed
+    // by then is not part of this reply.
+    static constexpr std::chrono::milliseconds kAnswerQuiet{2};
 
-    // Starts a new read that ends at `deadline` at the latest.
-    void begin(Clock::time_point deadline);
+    // Starts a new read that ends at `deadline` at the latest; with `awaited`, the reply to a
+    // frame of that kind ends it early.
+    void begin(Clock::time_point deadline, std::optional<FrameKind> awaited = std::nullopt);
     // Goes on listening, keeping what came so far, until `deadline` at the latest.
     void extend(Clock::time_point deadline);
 
@@ -42,6 +55,8 @@ public:
     bool isFull() const { return m_count >= kMaxBytes; }
     // At least one whole frame's worth of bytes came.
     bool hasWholeFrame() const { return m_count >= kFrameBytes; }
+    // Exactly the acknowledgement or refusal of the awaited kind came, and nothing else.
+    bool hasAwaitedAnswer() const { return m_awaitedAnswer; }
 
     std::size_t size() const { return m_count; }
     std::span<const std::uint8_t> bytes() const { return {m_bytes.data(), m_count}; }
@@ -53,6 +68,8 @@ private:
     std::size_t m_count = 0;
     Clock::time_point m_deadline{};
     Clock::time_point m_lastByte{};
+    std::optional<FrameKind> m_awaited;
+    bool m_awaitedAnswer = false;
 };
 
 } // namespace lumora

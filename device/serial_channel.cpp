@@ -275,6 +275,12 @@ std::string SerialChannel::readReply(std::chrono::milliseconds total)
     return collectReply();
 }
 
+std::string SerialChannel::readReply(FrameKind awaited, std::chrono::milliseconds total)
+{
+    m_reply.begin(std::max(Clock::now(), m_lineFreeAt) + total, awaited);
+    return collectReply();
+}
+
 std::string SerialChannel::finishReply(std::chrono::milliseconds patience)
 {
     m_reply.extend(Clock::now() + patience);

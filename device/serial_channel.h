@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/device_protocol.h"
 #include "device/reply_assembler.h"
 
 #include <QSerialPort>
@@ -84,6 +85,9 @@ public:
     // error. The read begins once the last frame written has left the wire, so the light's
     // time to answer is not eaten up by our own sending. See ReplyAssembler for when it ends.
     std::string readReply(std::chrono::milliseconds total = kReadTotal);
+    // The same for the answer to a frame of `awaited` kind: the read ends two character times
+    // after exactly that answer is in, instead of waiting out the read interval.
+    std::string readReply(FrameKind awaited, std::chrono::milliseconds total = kReadTotal);
     // After readReply() gave less than a whole reply (nothing, or a part), listens for the
     // rest for at most `patience` more and gives the reply with whatever came since.
     std::string finishReply(std::chrono::milliseconds patience);

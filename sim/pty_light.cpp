@@ -1,9 +1,12 @@
 #include "sim/pty_light.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -191,12 +194,46 @@ void PtyLight::logNewFrames(std::size_t before)
     m_framesChanged.notify_all();
 }
 
-bool PtyLight::pause(std::chrono::microseconds duration)
+int PtyLight::idleTimeoutMs(Clock::time_point lastByte) const
 {
-    // Sleeps on the stop pipe, so that unplugging never waits for a slow answer.
+    std::lock_guard lock(m_mutex);
+    // The one thing the light does unasked is give up a frame left unfinished.
+    if (!m_engine.hasPartialFrame())
+        return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(lastByte + kFrameGap
+                                                                   - Clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+bool PtyLight::sleepUntil(Clock::time_point due)
+{
+    // Sleeps on the stop pipe, so that unplugging never waits for a slow answer; to the
+    // microsecond, as a frame's line time is no whole number of milliseconds.
     pollfd stop = {m_wakePipe[0], POLLIN, 0};
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(duration);
-    return ::poll(&stop, 1, static_cast<int>(ms.count())) == 0;
+    for (;;) {
+        const auto left = std::max(Clock::duration::zero(), due - Clock::now());
+        const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
+        const timespec timeout = {static_cast<time_t>(seconds.count()),
+                                  static_cast<long>((left - seconds).count())};
+        const int ready = ::ppoll(&stop, 1, &timeout, nullptr);
+        if (ready > 0)
+            return false;
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready == 0 && Clock::now() >= due)
+            return true;
+    }
+}
+
+bool PtyLight::send(const std::uint8_t *data, std::size_t size, bool paced)
+{
+    // Paced, what the light sends in one go reaches the other end once the line has carried
+    // its last byte, in one piece, as an adapter hands over a burst: never sooner than the
+    // wire, and never torn apart by a late wake-up of this thread, which would open a pause
+    // that the real line never has.
+    if (paced && !sleepUntil(Clock::now() + kByteTime * static_cast<long>(size)))
+        return false;
+    return writeAll(m_master, data, size);
 }
 
 void PtyLight::answer(std::vector<std::uint8_t> reply, const Faults &faults, bool paced)
@@ -216,7 +253,7 @@ void PtyLight::answer(std::vector<std::uint8_t> reply, const Faults &faults, boo
     auto delay = faults.replyDelay;
     if (reply.front() == frameBytes(FrameKind::Program).start)
         delay += faults.storeTime;
-    if (delay.count() > 0 && !pause(delay))
+    if (delay.count() > 0 && !sleepUntil(Clock::now() + delay))
         return;
     if (faults.garble) {
         // Each reply is five bytes; spoil the code of every one.
@@ -225,34 +262,27 @@ void PtyLight::answer(std::vector<std::uint8_t> reply, const Faults &faults, boo
     }
     const std::size_t firstPart = faults.splitReply ? std::min<std::size_t>(2, reply.size())
                                                     : reply.size();
-    auto send = [this, paced](const std::uint8_t *data, std::size_t size) {
-        if (!paced)
-            return writeAll(m_master, data, size);
-        for (std::size_t i = 0; i < size; ++i) {
-            std::this_thread::sleep_for(kByteTime);
-            if (!writeAll(m_master, data + i, 1))
-                return false;
-        }
-        return true;
-    };
-    if (!send(reply.data(), firstPart))
+    if (!send(reply.data(), firstPart, paced))
         return;
     if (firstPart < reply.size()) {
-        if (!pause(kSplitGap))
+        if (!sleepUntil(Clock::now() + kSplitGap))
             return;
-        send(reply.data() + firstPart, reply.size() - firstPart);
+        send(reply.data() + firstPart, reply.size() - firstPart, paced);
     }
 }
 
 void PtyLight::serve()
 {
-    using Clock = std::chrono::steady_clock;
+    // Named, so that a look at the process's threads (top -H, /proc) tells the light apart.
+    ::pthread_setname_np(::pthread_self(), kThreadName);
     Clock::time_point lastByte = Clock::now();
     std::uint8_t buffer[512];
 
     for (;;) {
+        // Sleeps until the editor writes, the light is unplugged, or an unfinished frame is
+        // due to be given up: an idle light costs nothing.
         pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
-        const int ready = ::poll(fds, 2, 5);
+        const int ready = ::poll(fds, 2, idleTimeoutMs(lastByte));
         if (ready < 0 && errno != EINTR)
             return;
         if (fds[1].revents & POLLIN)
@@ -264,14 +294,15 @@ void PtyLight::serve()
         if (fds[0].revents & POLLIN) {
             const ssize_t got = ::read(m_master, buffer, sizeof buffer);
             if (got > 0) {
+                const Clock::time_point arrived = Clock::now();
                 {
                     std::lock_guard lock(m_mutex);
                     paced = m_paced;
                     m_readSizes.push_back(static_cast<std::size_t>(got));
                 }
                 // Paced, the frame is not all there until the line has carried every byte.
-                if (paced)
-                    std::this_thread::sleep_for(kByteTime * got);
+                if (paced && !sleepUntil(arrived + kByteTime * got))
+                    return;
                 std::lock_guard lock(m_mutex);
                 const std::size_t before = m_engine.frames().size();
                 reply = m_engine.receive(std::span(buffer, static_cast<std::size_t>(got)));
@@ -281,7 +312,7 @@ void PtyLight::serve()
             }
         } else {
             std::lock_guard lock(m_mutex);
-            if (m_engine.hasPartialFrame() && Clock::now() - lastByte > kFrameGap) {
+            if (m_engine.hasPartialFrame() && Clock::now() - lastByte >= kFrameGap) {
                 const std::size_t before = m_engine.frames().size();
                 reply = m_engine.lineIdle();
                 logNewFrames(before);

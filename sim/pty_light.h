@@ -37,6 +37,8 @@ public:
     static constexpr std::chrono::milliseconds kFrameGap{100};
     // The pause inside a split reply: longer than the editor's 20 ms read interval.
     static constexpr std::chrono::milliseconds kSplitGap{60};
+    // The name of the light's thread (at most 15 characters).
+    static constexpr const char *kThreadName = "lumora-light";
 
     PtyLight();
     ~PtyLight();
@@ -52,7 +54,8 @@ public:
     // The device path to open, e.g. /dev/pts/4; empty while unplugged.
     std::string portPath() const;
 
-    // Paced: bytes take the time the real 9600-baud line needs (1.042 ms each), both ways.
+    // Paced: bytes take the time the real 9600-baud line needs (1.042 ms each), both ways;
+    // what is written in one go arrives once the line has carried all of it.
     void setPaced(bool paced);
     void setFaults(const Faults &faults);
     Faults faults() const;
@@ -73,8 +76,14 @@ public:
     bool waitForFrames(std::size_t count, std::chrono::milliseconds timeout) const;
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void serve();
-    bool pause(std::chrono::microseconds duration);
+    // How long the light may sleep before it has something to do of its own accord, in
+    // milliseconds for poll(); -1 while nothing is pending.
+    int idleTimeoutMs(Clock::time_point lastByte) const;
+    bool sleepUntil(Clock::time_point due);
+    bool send(const std::uint8_t *data, std::size_t size, bool paced);
     void answer(std::vector<std::uint8_t> reply, const Faults &faults, bool paced);
     void logNewFrames(std::size_t before);
 

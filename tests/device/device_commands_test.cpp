@@ -128,6 +128,130 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"InTwoParts", {.splitReply = true}, true, 5}),
     [](const testing::TestParamInfo<CheckCase> &info) { return info.param.name; });
 
+// However the light answers, at the real line rate or at terminal speed, each reply is read
+// as what it is: a read ends early only on the exact answer, and nothing a faulty answer
+// leaves on the line is taken for the answer to the next frame.
+struct LinkCase
+{
+    const char *name;
+    sim::Faults faults;
+    bool paced;
+    bool devicePresent;
+    std::string lastProbeReply;
+    CommandOutcome outcome; // of a stop, and of a program sent after its own stop
+};
+
+class NothingIsMisreadTest : public DeviceCommandsTest, public testing::WithParamInterface<LinkCase>
+{};
+
+TEST_P(NothingIsMisreadTest, CheckStopAndTransfer)
+{
+    const LinkCase &c = GetParam();
+    m_light.setPaced(c.paced);
+    m_light.setFaults(c.faults);
+    const TransferFrame program = buildTransferFrame(test::threeStepExample());
+
+    const CheckResult check = checkDevice(m_channel, m_port, kPortSettings, false);
+    EXPECT_EQ(check.probesSent, kProbeCount);
+    EXPECT_EQ(check.devicePresent, c.devicePresent);
+    EXPECT_EQ(check.lastReply, c.lastProbeReply);
+    EXPECT_EQ(sendStop(m_channel, m_port, kPortSettings).outcome, c.outcome);
+    EXPECT_EQ(sendProgram(m_channel, m_port, kPortSettings, program).outcome, c.outcome);
+
+    // The light behaves again: the very next answers are its own.
+    m_light.setFaults({});
+    const CommandResult stopped = sendStop(m_channel, m_port, kPortSettings);
+    EXPECT_EQ(stopped.outcome, CommandOutcome::Acknowledged);
+    EXPECT_EQ(stopped.reply, "-4-7-255-248-5");
+    const CheckResult again = checkDevice(m_channel, m_port, kPortSettings, false);
+    EXPECT_TRUE(again.devicePresent);
+    EXPECT_EQ(again.lastReply, "-8-10-255-245-9");
+
+    std::vector<Bytes> expected(kProbeCount, kProbe);
+    for (const Bytes &frame : {kStop, kStop, Bytes(program.begin(), program.end()), kStop})
+        expected.push_back(frame);
+    expected.insert(expected.end(), kProbeCount, kProbe);
+    EXPECT_TRUE(m_light.waitForFrames(expected.size(), 5s));
+    EXPECT_EQ(framesSeen(), expected);
+    EXPECT_FALSE(m_channel.isOpen());
+}
+
+const std::string kDoubledProbeReply = "-8-10-255-245-9-8-10-255-245-9";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults,
+    NothingIsMisreadTest,
+    testing::Values(
+        LinkCase{"Answering", {}, false, true, "-8-10-255-245-9", CommandOutcome::Acknowledged},
+        LinkCase{"AnsweringPaced", {}, true, true, "-8-10-255-245-9", CommandOutcome::Acknowledged},
+        LinkCase{"InTwoParts",
+                 {.splitReply = true},
+                 false,
+                 true,
+                 "-8-10-255-245-9",
+                 CommandOutcome::Acknowledged},
+        LinkCase{"InTwoPartsPaced",
+                 {.splitReply = true},
+                 true,
+                 true,
+                 "-8-10-255-245-9",
+                 CommandOutcome::Acknowledged},
+        LinkCase{"Doubled",
+                 {.doubleReply = true},
+                 false,
+                 false,
+                 kDoubledProbeReply,
+                 CommandOutcome::Unexpected},
+        LinkCase{"DoubledPaced",
+                 {.doubleReply = true},
+                 true,
+                 false,
+                 kDoubledProbeReply,
+                 CommandOutcome::Unexpected},
+        LinkCase{"DoubledInTwoPartsPaced",
+                 {.splitReply = true, .doubleReply = true},
+                 true,
+                 false,
+                 kDoubledProbeReply,
+                 CommandOutcome::Unexpected},
+        LinkCase{"Garbled",
+                 {.garble = true},
+                 false,
+                 false,
+                 "-8-80-255-245-9",
+                 CommandOutcome::Unexpected},
+        LinkCase{"GarbledPaced",
+                 {.garble = true},
+                 true,
+                 false,
+                 "-8-80-255-245-9",
+                 CommandOutcome::Unexpected},
+        LinkCase{"Refused",
+                 {.refuseAll = true},
+                 true,
+                 false,
+                 "-8-23-255-232-9",
+                 CommandOutcome::Refused},
+        LinkCase{"Delayed",
+                 {.replyDelay = 150ms},
+                 false,
+                 true,
+                 "-8-10-255-245-9",
+                 CommandOutcome::Acknowledged},
+        LinkCase{"DelayedPaced",
+                 {.replyDelay = 150ms},
+                 true,
+                 true,
+                 "-8-10-255-245-9",
+                 CommandOutcome::Acknowledged},
+        LinkCase{"DelayedInTwoPartsPaced",
+                 {.splitReply = true, .replyDelay = 100ms},
+                 true,
+                 true,
+                 "-8-10-255-245-9",
+                 CommandOutcome::Acknowledged}),
+    [](const testing::TestParamInfo<LinkCase> &info) { return info.param.name; });
+
 TEST_F(DeviceCommandsTest, UnopenablePortSendsNothingAndChangesNothing)
 {
     const QString missing = test::missingPortPath();

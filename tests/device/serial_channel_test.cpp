@@ -81,6 +81,67 @@ TEST(ReplyAssemblerTest, AReadEndsQuietlyOnlyOnceAWholeReplyIsIn)
     }
 }
 
+// A read that awaits the answer to a frame ends right after exactly that answer, and waits
+// out the read interval on anything else (chunks at ms after the read began; 256 ms deadline).
+TEST(ReplyAssemblerTest, OnlyTheAwaitedAnswerEndsAReadEarly)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    struct Chunk
+    {
+        int atMs;
+        Bytes bytes;
+    };
+    struct Case
+    {
+        const char *name;
+        FrameKind awaited;
+        std::vector<Chunk> chunks;
+        int endsAtMs;
+        bool answer;
+    };
+    const Bytes probeAck = {8, 10, 255, 245, 9};
+    // One byte a millisecond from `atMs` on, as the paced line delivers them.
+    const auto paced = [](int atMs, const Bytes &bytes) {
+        std::vector<Chunk> chunks;
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            chunks.push_back({atMs + static_cast<int>(i), {bytes[i]}});
+        return chunks;
+    };
+    Bytes doubled = probeAck;
+    doubled.insert(doubled.end(), probeAck.begin(), probeAck.end());
+    const std::vector<Case> cases = {
+        {"nothing", FrameKind::Probe, {}, 256, false},
+        {"acknowledged at once", FrameKind::Probe, {{10, probeAck}}, 12, true},
+        {"refused at once", FrameKind::Probe, {{10, {8, 23, 255, 232, 9}}}, 12, true},
+        {"stop acknowledged", FrameKind::StartStop, {{10, {4, 7, 255, 248, 5}}}, 12, true},
+        {"stop refused", FrameKind::StartStop, {{10, {4, 22, 255, 233, 5}}}, 12, true},
+        {"program acknowledged", FrameKind::Program, {{90, {2, 6, 255, 249, 3}}}, 92, true},
+        {"program refused", FrameKind::Program, {{90, {2, 21, 255, 234, 3}}}, 92, true},
+        {"byte by byte", FrameKind::Probe, paced(10, probeAck), 16, true},
+        {"in two parts", FrameKind::Probe, {{10, {8, 10}}, {70, {255, 245, 9}}}, 72, true},
+        {"part only", FrameKind::Probe, {{10, {8, 10, 255, 245}}}, 256, false},
+        {"another kind's answer", FrameKind::StartStop, {{10, probeAck}}, 30, false},
+        {"garbled code", FrameKind::Probe, {{10, {8, 80, 255, 245, 9}}}, 30, false},
+        {"bad check byte", FrameKind::Probe, {{10, {8, 10, 255, 246, 9}}}, 30, false},
+        {"doubled at once", FrameKind::Probe, {{10, doubled}}, 30, false},
+        {"doubled byte by byte", FrameKind::Probe, paced(10, doubled), 39, false},
+        {"answer and a stray byte", FrameKind::Probe, {{10, probeAck}, {11, {0}}}, 31, false},
+        {"answer near the deadline", FrameKind::Probe, {{255, probeAck}}, 256, true},
+    };
+    const ReplyAssembler::Clock::time_point start{};
+    const auto at = [start](int ms) { return start + std::chrono::milliseconds(ms); };
+    for (const Case &c : cases) {
+        ReplyAssembler reply;
+        reply.begin(at(256), c.awaited);
+        for (const Chunk &chunk : c.chunks) {
+            ASSERT_FALSE(reply.isOver(at(chunk.atMs))) << c.name << ": over before " << chunk.atMs;
+            reply.add(chunk.bytes, at(chunk.atMs));
+        }
+        EXPECT_EQ(reply.endsAt(), at(c.endsAtMs)) << c.name;
+        EXPECT_EQ(reply.hasAwaitedAnswer(), c.answer) << c.name;
+    }
+}
+
 TEST(ReplyAssemblerTest, ExtendingKeepsWhatCameAndTakesNoMoreThanTheBuffer)
 {
     const ReplyAssembler::Clock::time_point start{};
