@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -41,6 +42,48 @@ qsizetype keepPairsWhole(const QString &text, qsizetype start, qsizetype cut)
         && text.at(cut - 1).isHighSurrogate())
         return cut - 1 > start ? cut - 1 : cut + 1;
     return cut;
+}
+
+// The first index in [low, high] at which `reaches` holds, taking `high` when none does; `reaches`
+// must stay true from its first true index on. Halving the range from the middle costs a test
+// per halving; a guess that is close costs two tests (the guess and its neighbour), and a poor one
+// at most about twice the halvings, by steps that double away from the guess.
+template<typename Predicate>
+qsizetype firstReaching(qsizetype low, qsizetype high, qsizetype guess, const Predicate &reaches)
+{
+    guess = std::clamp(guess, low, high);
+    qsizetype below = low;  // every index before `below` fails
+    qsizetype above = high; // `above` holds, or is `high`
+    if (reaches(guess)) {
+        above = guess;
+        for (qsizetype step = 1; above > low; step *= 2) {
+            const qsizetype probe = std::max(low, above - step);
+            if (!reaches(probe)) {
+                below = probe + 1;
+                break;
+            }
+            above = probe;
+        }
+    } else {
+        below = guess + 1;
+        for (qsizetype step = 1; below < high; step *= 2) {
+            const qsizetype probe = std::min(high, below + step - 1);
+            if (reaches(probe)) {
+                above = probe;
+                break;
+            }
+            below = probe + 1;
+        }
+    }
+    below = std::min(below, above);
+    while (below < above) {
+        const qsizetype middle = below + (above - below) / 2;
+        if (reaches(middle))
+            above = middle;
+        else
+            below = middle + 1;
+    }
+    return below;
 }
 
 } // namespace
@@ -91,7 +134,8 @@ qsizetype cutLine(const QString &text,
                   qsizetype start,
                   double width,
                   const std::vector<bool> &breaks,
-                  const MeasureRange &measure)
+                  const MeasureRange &measure,
+                  const MeasureRange &estimate)
 {
     const qsizetype size = text.size();
     if (start >= size)
@@ -101,16 +145,24 @@ qsizetype cutLine(const QString &text,
 
     // The first scanned character that brings the line to the width; widths grow with the
     // characters taken, so it can be searched for.
-    qsizetype low = start;
-    qsizetype high = size - 1;
-    while (low < high) {
-        const qsizetype middle = low + (high - low) / 2;
-        if (measure(start, middle + 1) >= width)
-            high = middle;
-        else
-            low = middle + 1;
+    qsizetype scanned = 0;
+    if (estimate) {
+        const auto guessedTooWide = [&](qsizetype i) { return estimate(start, i + 1) >= width; };
+        const auto tooWide = [&](qsizetype i) { return measure(start, i + 1) >= width; };
+        const qsizetype guess = firstReaching(start, size - 1, start, guessedTooWide);
+        scanned = firstReaching(start, size - 1, guess, tooWide);
+    } else {
+        qsizetype low = start;
+        qsizetype high = size - 1;
+        while (low < high) {
+            const qsizetype middle = low + (high - low) / 2;
+            if (measure(start, middle + 1) >= width)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        scanned = low;
     }
-    const qsizetype scanned = low;
 
     // A space that made the line too wide may end it (it is not drawn); any other character that
     // did stays for the next line.
@@ -127,7 +179,8 @@ qsizetype wrapLineEnd(const QString &text,
                       qsizetype start,
                       double width,
                       const std::vector<bool> &breaks,
-                      const MeasureRange &measure)
+                      const MeasureRange &measure,
+                      const MeasureRange &estimate)
 {
     const qsizetype size = text.size();
     if (start >= size)
@@ -145,6 +198,18 @@ qsizetype wrapLineEnd(const QString &text,
         ends.push_back(size);
 
     // The last token end whose line is still narrower than the width; at least the first.
+    if (estimate) {
+        const auto last = static_cast<qsizetype>(ends.size()) - 1;
+        // The first token end after the first whose line is too wide, if any; one before it.
+        const auto guessedTooWide = [&](qsizetype i) {
+            return i == last + 1 || estimate(start, ends[static_cast<std::size_t>(i)]) >= width;
+        };
+        const auto tooWide = [&](qsizetype i) {
+            return i == last + 1 || !(measure(start, ends[static_cast<std::size_t>(i)]) < width);
+        };
+        const qsizetype guess = firstReaching(1, last + 1, 1, guessedTooWide);
+        return ends[static_cast<std::size_t>(firstReaching(1, last + 1, guess, tooWide) - 1)];
+    }
     std::size_t low = 0;
     std::size_t high = ends.size() - 1;
     while (low < high) {

@@ -33,20 +33,27 @@ std::vector<bool> breaksAfter(const QString &text);
 // opportunity in it (after the character that made it too wide only when that is a space) or,
 // without one, just before that character (but always after at least one character). The whole
 // rest when it is narrower than `width`.
+//
+// `estimate`, when given, is a cheap near guess of `measure`: the search for the character that
+// makes the line too wide starts where the estimate puts it and `measure` only confirms it, which
+// takes a couple of measurements instead of one per halving. Both searches find the same
+// character as long as widths never shrink as characters are added.
 qsizetype cutLine(const QString &text,
                   qsizetype start,
                   double width,
                   const std::vector<bool> &breaks,
-                  const MeasureRange &measure);
+                  const MeasureRange &measure,
+                  const MeasureRange &estimate = {});
 
 // The end of the line that starts at `start`, by the greedy word rule: the text is a sequence
 // of tokens (a run of non-space characters with the spaces after it; wide-script text gives a
 // token per break opportunity), and a token joins the line while the line stays narrower than
-// `width`; the first token always does, however wide it is.
+// `width`; the first token always does, however wide it is. `estimate` as for cutLine.
 qsizetype wrapLineEnd(const QString &text,
                       qsizetype start,
                       double width,
                       const std::vector<bool> &breaks,
-                      const MeasureRange &measure);
+                      const MeasureRange &measure,
+                      const MeasureRange &estimate = {});
 
 } // namespace lumora

@@ -1,6 +1,7 @@
 #include "report/page_output/print_preview.h"
 
 #include "report/page_output/printer_dialogs.h"
+#include "report/page_output/shaped_paragraph.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace lumora {
 
@@ -35,6 +37,9 @@ const QString kPageFilePrefix = QStringLiteral("PPView");
 const QString kPageFileSuffix = QStringLiteral(".bmp");
 const QString kPageRecordingSuffix = QStringLiteral(".page");
 const QString kPageFolderTemplate = QStringLiteral("lumora-pages-XXXXXX");
+
+// Fonts whose characters' advances are kept for estimating widths; a document uses a handful.
+constexpr qsizetype kEstimatedFonts = 16;
 
 int dotsPerMetre(double dpi)
 {
@@ -311,7 +316,9 @@ QFont PrintPreview::makeFont(const FontSettings &settings)
 void PrintPreview::fontChanged()
 {
     m_drawFont = makeFont(m_body);
+    m_drawFontKey = m_drawFont.key();
     m_metrics = std::make_unique<QFontMetricsF>(m_drawFont, &m_measureDevice);
+    m_spaceAdvance = m_metrics->horizontalAdvance(QStringLiteral(" "));
 }
 
 QFont PrintPreview::bodyFont() const
@@ -388,27 +395,59 @@ double PrintPreview::measure(const QString &text) const
     return fromInches(m_metrics->horizontalAdvance(text) / kMeasureDpi, Axis::Horizontal);
 }
 
-MeasureRange PrintPreview::rulerFor(const QString &text) const
+double PrintPreview::spaceWidth() const
 {
-    // The text is shaped once; the width of any stretch of it is the distance between two
-    // cursor positions, so a long paragraph is not shaped again for every trial line.
-    auto layout = std::make_shared<QTextLayout>(text, m_drawFont, &m_measureDevice);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout->setTextOption(option);
-    layout->beginLayout();
-    QTextLine line = layout->createLine();
-    if (line.isValid())
-        line.setLineWidth(0.0);
-    layout->endLayout();
+    return fromInches(m_spaceAdvance / kMeasureDpi, Axis::Horizontal);
+}
+
+PrintPreview::Ruler PrintPreview::rulerFor(const QString &text) const
+{
     const double unitsPerPixel = fromInches(1.0 / kMeasureDpi, Axis::Horizontal);
-    return [layout, unitsPerPixel](qsizetype from, qsizetype to) {
-        if (layout->lineCount() == 0)
+    auto shaped = std::make_shared<ShapedParagraph>(text, m_drawFont, &m_measureDevice);
+    Ruler ruler;
+    ruler.measure = [shaped, unitsPerPixel](qsizetype from, qsizetype to) {
+        if (!shaped->hasLine())
             return 0.0;
-        const QTextLine shaped = layout->lineAt(0);
-        return (shaped.cursorToX(static_cast<int>(to)) - shaped.cursorToX(static_cast<int>(from)))
-               * unitsPerPixel;
+        return (shaped->penX(to) - shaped->penX(from)) * unitsPerPixel;
     };
+    // As measure() has it: the same pixels, turned into the unit the same way. A host may change
+    // the font between lines (on PageNew); the paragraph's shaping then tells nothing.
+    ruler.widthAlone = [this, shaped, text, font = m_drawFont](qsizetype from, qsizetype to) {
+        if (m_drawFont != font)
+            return measure(text.mid(from, to - from));
+        return fromInches(shaped->advanceAlone(from, to, *m_metrics) / kMeasureDpi,
+                          Axis::Horizontal);
+    };
+    // A text that runs right to left in part is placed in its visual order, so its widths may
+    // shrink as characters are added, and only the plain search finds what it always found.
+    if (!shaped->runsLeftToRight())
+        return ruler;
+
+    // The sum of the characters' own advances comes close to the shaped width. They are kept
+    // per font, as page furniture and table cells switch fonts back and forth; being estimates,
+    // they may outlive a change of the installed fonts.
+    if (m_advanceEstimates.size() > kEstimatedFonts)
+        m_advanceEstimates.clear();
+    std::unordered_map<char16_t, double> &known = m_advanceEstimates[m_drawFontKey];
+    auto advances = std::make_shared<std::vector<double>>();
+    advances->reserve(static_cast<std::size_t>(text.size()) + 1);
+    advances->push_back(0.0);
+    double sum = 0.0;
+    for (const QChar c : text) {
+        auto advance = known.find(c.unicode());
+        if (advance == known.end())
+            advance = known.emplace(c.unicode(), m_metrics->horizontalAdvance(c)).first;
+        sum += advance->second;
+        advances->push_back(sum);
+    }
+    ruler.estimate = [advances, unitsPerPixel](qsizetype from, qsizetype to) {
+        const auto last = static_cast<qsizetype>(advances->size()) - 1;
+        const auto at = [&](qsizetype i) {
+            return (*advances)[static_cast<std::size_t>(std::clamp<qsizetype>(i, 0, last))];
+        };
+        return (at(to) - at(from)) * unitsPerPixel;
+    };
+    return ruler;
 }
 
 double PrintPreview::singleLineHeight() const

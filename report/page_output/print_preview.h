@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPageLayout>
@@ -21,6 +22,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QPrinter;
@@ -618,8 +620,20 @@ private:
     static QFont makeFont(const FontSettings &settings);
     void fontChanged();
     double measure(const QString &text) const;
-    // Widths of stretches of `text` in the current unit and font.
-    MeasureRange rulerFor(const QString &text) const;
+    // measure(" "), kept with the font.
+    double spaceWidth() const;
+    // Widths of stretches of one text in the current unit and font: `measure` as the text
+    // shaped as a whole has them; `widthAlone` as measure() gives them for the stretch on its
+    // own (a line drawn by itself); `estimate` (none for text that runs right to left in part,
+    // whose widths need not grow with its length) from the characters' own advances, to steer
+    // the line cutter's search.
+    struct Ruler
+    {
+        MeasureRange measure;
+        MeasureRange widthAlone;
+        MeasureRange estimate;
+    };
+    Ruler rulerFor(const QString &text) const;
     double singleLineHeight() const;
     double lineHeightOf(const QString &text) const;
 
@@ -655,8 +669,15 @@ private:
     void pageBreak();
     void moveToNextLine();
     void writeWrapped(const QString &text);
-    void writeCutLine(const QString &line, bool firstLine, bool pageTest);
-    QString widenLine(const QString &line, double availableWidth) const;
+    // `widthAlone` gives what measure() gives for stretches of `line`.
+    void writeCutLine(const QString &line,
+                      bool firstLine,
+                      bool pageTest,
+                      const MeasureRange &widthAlone);
+    // alignLine, with `widthAlone` (when set) giving what measure() gives for stretches of `line`.
+    QString placeLine(const QString &line, double indent, const MeasureRange &widthAlone);
+    // `lineWidth` is measure(line).
+    QString widenLine(const QString &line, double lineWidth, double availableWidth) const;
     QString fitToWidth(const QString &line, double width, int align, double *offset) const;
     QStringList boxLines(const QString &text, double width) const;
 
@@ -699,6 +720,11 @@ private:
     QImage m_measureDevice;
     QFont m_drawFont;
     std::unique_ptr<QFontMetricsF> m_metrics;
+    // The advance of a space in the current font at kMeasureDpi, in pixels.
+    double m_spaceAdvance = 0.0;
+    // By font key, the advances of single UTF-16 code units met so far (for estimates only).
+    QString m_drawFontKey;
+    mutable QHash<QString, std::unordered_map<char16_t, double>> m_advanceEstimates;
 
     QWidget *m_previewView = nullptr;
     QVBoxLayout *m_layout = nullptr;

@@ -139,6 +139,9 @@ QString PrintPreview::normaliseText(const QString &text)
 
 double PrintPreview::lineHeightOf(const QString &text) const
 {
+    // Asked for every line laid out ("W", "TextString"): a text without line breaks is one line.
+    if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
+        return singleLineHeight();
     const qsizetype lines = normaliseText(text).count(QLatin1Char('\r')) + 1;
     return static_cast<double>(lines) * singleLineHeight();
 }
@@ -298,7 +301,8 @@ void PrintPreview::Text(const QString &text)
 void PrintPreview::writeWrapped(const QString &text)
 {
     const std::vector<bool> breaks = breaksAfter(text);
-    const MeasureRange measureText = rulerFor(text);
+    const Ruler ruler = rulerFor(text);
+    const MeasureRange &measureText = ruler.measure;
     qsizetype start = 0;
     bool firstLine = true;
     while (start < text.size()) {
@@ -309,13 +313,12 @@ void PrintPreview::writeWrapped(const QString &text)
         if (EndOfPage())
             pageBreak();
         const double space = rightLimit() - m_currentX;
-        qsizetype end = wrapLineEnd(text, start, space, breaks, measureText);
+        qsizetype end = wrapLineEnd(text, start, space, breaks, measureText, ruler.estimate);
         // A token wider than the space left is broken where the space ends.
         if (measureText(start, end) > space)
-            end = cutLine(text, start, space, breaks, measureText);
-        const QString line = text.mid(start, end - start);
-        drawTextAt(line, m_currentX, m_currentY);
-        m_currentX += measure(line);
+            end = cutLine(text, start, space, breaks, measureText, ruler.estimate);
+        drawTextAt(text.mid(start, end - start), m_currentX, m_currentY);
+        m_currentX += ruler.widthAlone(start, end);
         start = end;
         firstLine = false;
     }
@@ -328,11 +331,11 @@ QString PrintPreview::wrapText(const QString &text, double width) const
     if (measure(text) < width)
         return text;
     const std::vector<bool> breaks = breaksAfter(text);
-    const MeasureRange measureText = rulerFor(text);
+    const Ruler ruler = rulerFor(text);
     QString wrapped;
     qsizetype start = 0;
     while (start < text.size()) {
-        const qsizetype end = wrapLineEnd(text, start, width, breaks, measureText);
+        const qsizetype end = wrapLineEnd(text, start, width, breaks, ruler.measure, ruler.estimate);
         if (start > 0)
             wrapped += QLatin1Char('\r');
         wrapped += text.mid(start, end - start);
@@ -378,15 +381,21 @@ void PrintPreview::writeLines(const QString &line, bool pageTest)
         pageBreak();
 
     const std::vector<bool> breaks = breaksAfter(line);
-    const MeasureRange measureLine = rulerFor(line);
+    const Ruler ruler = rulerFor(line);
+    // Widths of a line cut from `line` at `offset`, in the line's own positions.
+    const auto piece = [&ruler](qsizetype offset) -> MeasureRange {
+        return [&ruler, offset](qsizetype from, qsizetype to) {
+            return ruler.widthAlone(offset + from, offset + to);
+        };
+    };
     qsizetype start = 0;
     std::size_t outputLine = 0;
     while (true) {
         const double width = widths[std::min(outputLine, widths.size() - 1)];
-        const qsizetype end = cutLine(line, start, width, breaks, measureLine);
-        if (end >= line.size() && measureLine(start, line.size()) < width)
+        const qsizetype end = cutLine(line, start, width, breaks, ruler.measure, ruler.estimate);
+        if (end >= line.size() && ruler.measure(start, line.size()) < width)
             break;
-        writeCutLine(line.mid(start, end - start), outputLine == 0, pageTest);
+        writeCutLine(line.mid(start, end - start), outputLine == 0, pageTest, piece(start));
         start = end;
         ++outputLine;
         if (start >= line.size())
@@ -401,20 +410,23 @@ void PrintPreview::writeLines(const QString &line, bool pageTest)
         if (m_currentX == 0.0)
             m_currentX = m_marginLeft + m_indentLeft;
     } else {
-        placed = alignLine(rest, outputLine == 0 ? m_indentFirst : 0.0);
+        placed = placeLine(rest, outputLine == 0 ? m_indentFirst : 0.0, piece(start));
     }
     drawTextAt(placed, m_currentX, m_currentY);
     m_currentY += singleLineHeight();
     m_currentX = m_marginLeft + m_indentLeft + m_indentFirst;
 }
 
-void PrintPreview::writeCutLine(const QString &line, bool firstLine, bool pageTest)
+void PrintPreview::writeCutLine(const QString &line,
+                                bool firstLine,
+                                bool pageTest,
+                                const MeasureRange &widthAlone)
 {
     m_currentY += lineGap();
-    QString placed = alignLine(line, firstLine ? m_indentFirst : 0.0);
+    QString placed = placeLine(line, firstLine ? m_indentFirst : 0.0, widthAlone);
     if (pageTest && EndOfPage()) {
         pageBreak();
-        placed = alignLine(line, 0.0);
+        placed = placeLine(line, 0.0, widthAlone);
     }
     drawTextAt(placed, m_currentX, m_currentY);
     m_currentY += singleLineHeight();
@@ -423,16 +435,31 @@ void PrintPreview::writeCutLine(const QString &line, bool firstLine, bool pageTe
 
 QString PrintPreview::alignLine(const QString &line, double indent)
 {
+    return placeLine(line, indent, {});
+}
+
+QString PrintPreview::placeLine(const QString &line, double indent, const MeasureRange &widthAlone)
+{
+    // What measure() gives for line[from, to).
+    const auto widthOf = [&](qsizetype from, qsizetype to) {
+        return widthAlone ? widthAlone(from, to) : measure(line.mid(from, to - from));
+    };
     switch (alignmentOf(m_textAlign)) {
     case kAlignRight: {
         const QString trimmed = withoutTrailingSpaces(line);
-        m_currentX = rightLimit() - measure(trimmed) - m_indentRight - indent;
+        m_currentX = rightLimit() - widthOf(0, trimmed.size()) - m_indentRight - indent;
         return trimmed;
     }
     case kAlignCentre: {
-        const QString trimmed = line.trimmed();
-        m_currentX = m_marginLeft + (rightLimit() - m_marginLeft - measure(trimmed)) / 2.0;
-        return trimmed;
+        // QString::trimmed's white space at both ends.
+        qsizetype from = 0;
+        qsizetype to = line.size();
+        while (from < to && line.at(from).isSpace())
+            ++from;
+        while (to > from && line.at(to - 1).isSpace())
+            --to;
+        m_currentX = m_marginLeft + (rightLimit() - m_marginLeft - widthOf(from, to)) / 2.0;
+        return line.mid(from, to - from);
     }
     case kAlignJustify: {
         m_currentX = m_marginLeft + m_indentLeft + indent;
@@ -441,6 +468,7 @@ QString PrintPreview::alignLine(const QString &line, double indent)
         if (trimmed.isEmpty() || trimmed.endsWith(QLatin1Char('.')))
             return line;
         return widenLine(trimmed,
+                         widthOf(0, trimmed.size()),
                          pageWidth() - m_marginRight - m_marginLeft - m_indentRight - m_indentLeft
                              - indent);
     }
@@ -451,7 +479,7 @@ QString PrintPreview::alignLine(const QString &line, double indent)
     }
 }
 
-QString PrintPreview::widenLine(const QString &line, double availableWidth) const
+QString PrintPreview::widenLine(const QString &line, double lineWidth, double availableWidth) const
 {
     // Spaces go in front of the words in turn, from the first to the last but one, then round
     // again; a line without spaces only gains leading spaces. Each added space widens the line
@@ -459,8 +487,7 @@ QString PrintPreview::widenLine(const QString &line, double availableWidth) cons
     const QStringList words = line.split(QLatin1Char(' '));
     const qsizetype turns = std::max<qsizetype>(words.size() - 1, 1);
     std::vector<int> extra(static_cast<std::size_t>(words.size()), 0);
-    const double spaceWidth = measure(QStringLiteral(" "));
-    const double lineWidth = measure(line);
+    const double spaceWidth = this->spaceWidth();
     // The added spaces never grow wider than the paper: margins or indents far below zero
     // leave room without end, which would otherwise be filled with spaces for ever.
     const double paperWidth = pageWidth();
@@ -869,10 +896,11 @@ QStringList PrintPreview::boxLines(const QString &text, double width) const
             continue;
         }
         const std::vector<bool> breaks = breaksAfter(source);
-        const MeasureRange measureSource = rulerFor(source);
+        const Ruler ruler = rulerFor(source);
         qsizetype start = 0;
         while (start < source.size()) {
-            const qsizetype end = cutLine(source, start, width, breaks, measureSource);
+            const qsizetype end
+                = cutLine(source, start, width, breaks, ruler.measure, ruler.estimate);
             lines.append(source.mid(start, end - start));
             start = end;
         }
@@ -898,7 +926,7 @@ QString PrintPreview::fitToWidth(const QString &line, double width, int align, d
         const QString trimmed = withoutTrailingSpaces(line);
         if (trimmed.isEmpty() || trimmed.endsWith(QLatin1Char('.')))
             return trimmed;
-        return widenLine(trimmed, width);
+        return widenLine(trimmed, measure(trimmed), width);
     }
     default:
         return withoutTrailingSpaces(line);
