@@ -72,12 +72,17 @@ define run_fuzz_target
 
 endef
 
-# Page layout speed: the page output component against QTextDocument, in pages per second.
+# Every figure against its baseline, measured in the same run, as one table (also in
+# build/bench/results.md): start-up and memory against a bare Qt window, the serial link against
+# the wire floor of the paced virtual light, page layout against QTextDocument, and the longest
+# user-interface stall during a transfer. See scripts/bench.sh.
+BENCH_TARGETS = lumora lumora-light-sim map-timer stall-probe bare-window page_layout_bench \
+	link_bench
 bench: deps
 	cmake -S . -B $(BENCH_BUILD_DIR) $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Release \
 		-DLUMORA_TESTS=OFF -DLUMORA_BENCH=ON
-	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target page_layout_bench
-	QT_QPA_PLATFORM=offscreen $(BENCH_BUILD_DIR)/bin/page_layout_bench
+	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target $(BENCH_TARGETS)
+	scripts/bench.sh $(BENCH_BUILD_DIR)
 
 # The Debian package, lumora_VERSION_ARCH.deb in $(PACKAGE_BUILD_DIR)/: a Release build of the
 # editor and lumora-cli, made by CPack (see packaging/). Everything is built first with

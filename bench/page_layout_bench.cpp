@@ -1,17 +1,23 @@
-// Pages per second for laying out one long Japanese and English text: through the page output
-// component (layout alone, and drawn into preview page pictures) and through QTextDocument.
+// Pages per second for laying out one long Japanese and English text, through the page output
+// component and through QTextDocument, each justified and left-aligned, on the same page area, in
+// the same face and size, measured at the same resolution; and through the component drawn into
+// preview page pictures. The rows are named kind/engine/alignment for scripts to pick up.
 //
 //   build/bench/page_layout_bench --benchmark_counters_tabular=true
 
 #include "report/page_output/print_preview.h"
 
+#include "report/page_output/page_recording.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFont>
+#include <QImage>
 #include <QPrinter>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTextOption>
 
 #include <benchmark/benchmark.h>
 
@@ -27,9 +33,11 @@ constexpr int kParagraphs = 240;
 // A4 less the component's default margins (2 cm at the sides, 2.2 cm at top and bottom).
 constexpr double kTextWidthCm = 21.0 - 2.0 - 2.0;
 constexpr double kTextHeightCm = 29.7 - 2.2 - 2.2;
-// QTextDocument measures its page in pixels of the screen resolution it lays out for.
-constexpr double kLayoutDpi = 96.0;
 constexpr double kCentimetresPerInch = 2.54;
+
+// The component's TextAlign values.
+constexpr int kAlignLeft = 0;
+constexpr int kAlignJustify = 3;
 
 // The same sentences in turn: Japanese without spaces, English with them, and both mixed, so
 // that lines break between characters as well as between words.
@@ -58,21 +66,30 @@ const QString &text()
     return kText;
 }
 
-void layOut(lumora::PrintPreview &preview)
+void layOut(lumora::PrintPreview &preview, int align)
 {
     preview.StartDoc();
     preview.setFontName(kFontName);
     preview.setFontSize(kFontSizePt);
-    // Justified, as the worksheet prints its paragraphs; no extra line gap, as QTextDocument.
-    preview.setTextAlign(3);
+    // No extra line gap, as QTextDocument.
+    preview.setTextAlign(align);
     preview.setLineSpace(0);
     preview.Paragraph(text());
     preview.EndDoc();
 }
 
+void countPages(benchmark::State &state, int pages)
+{
+    state.counters["pages"] = pages;
+    state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages)
+                                                                * static_cast<double>(
+                                                                    state.iterations()),
+                                                            benchmark::Counter::kIsRate);
+}
+
 // The component's layout alone: a printer document whose page range holds no page, so every
 // page is laid out and none is drawn.
-void printPreviewLayout(benchmark::State &state)
+void printPreviewLayout(benchmark::State &state, int align)
 {
     lumora::PrintPreview preview;
     preview.printer()->setOutputFormat(QPrinter::PdfFormat);
@@ -83,63 +100,56 @@ void printPreviewLayout(benchmark::State &state)
         preview.setFromPage(0);
         preview.setToPage(0);
         preview.setSendToPrinter(true);
-        layOut(preview);
+        layOut(preview, align);
         pages = preview.PageCount();
     }
-    state.counters["pages"] = pages;
-    state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages)
-                                                                * static_cast<double>(
-                                                                    state.iterations()),
-                                                            benchmark::Counter::kIsRate);
+    countPages(state, pages);
 }
 
 // Laid out, drawn into page pictures and stored as the preview's page files.
-void printPreviewPages(benchmark::State &state)
+void printPreviewPages(benchmark::State &state, int align)
 {
     lumora::PrintPreview preview;
     int pages = 0;
     for (auto _ : state) {
-        layOut(preview);
+        layOut(preview, align);
         pages = preview.PageCount();
     }
     preview.Clear();
-    state.counters["pages"] = pages;
-    state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages)
-                                                                * static_cast<double>(
-                                                                    state.iterations()),
-                                                            benchmark::Counter::kIsRate);
+    countPages(state, pages);
 }
 
-// QTextDocument's own pagination of the same text in the same face, size and page.
-void textDocumentLayout(benchmark::State &state)
+// QTextDocument's own pagination of the same text in the same face, size and page area. It lays
+// out for the same 1200 dpi device the component measures on (as QTextDocument::print does for a
+// printer), with the same unhinted font, so both shape the same glyph advances.
+void textDocumentLayout(benchmark::State &state, Qt::Alignment alignment)
 {
     QFont font(kFontName);
     font.setPointSize(kFontSizePt);
-    const QSizeF page(kTextWidthCm / kCentimetresPerInch * kLayoutDpi,
-                      kTextHeightCm / kCentimetresPerInch * kLayoutDpi);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const double dpi = lumora::kLayoutDpi;
+    const QSizeF page(kTextWidthCm / kCentimetresPerInch * dpi,
+                      kTextHeightCm / kCentimetresPerInch * dpi);
     QString plain = text();
     plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QImage device = lumora::layoutDevice();
     int pages = 0;
     for (auto _ : state) {
         QTextDocument document;
+        document.documentLayout()->setPaintDevice(&device);
         document.setDocumentMargin(0);
         document.setDefaultFont(font);
-        document.setPlainText(plain);
+        QTextOption option = document.defaultTextOption();
+        option.setAlignment(alignment);
+        document.setDefaultTextOption(option);
         document.setPageSize(page);
+        document.setPlainText(plain);
         pages = document.pageCount();
     }
-    state.counters["pages"] = pages;
-    state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(pages)
-                                                                * static_cast<double>(
-                                                                    state.iterations()),
-                                                            benchmark::Counter::kIsRate);
+    countPages(state, pages);
 }
 
 } // namespace
-
-BENCHMARK(printPreviewLayout)->Unit(benchmark::kMillisecond);
-BENCHMARK(printPreviewPages)->Unit(benchmark::kMillisecond);
-BENCHMARK(textDocumentLayout)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char *argv[])
 {
@@ -150,6 +160,20 @@ int main(int argc, char *argv[])
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    benchmark::RegisterBenchmark("layout/component/justified", printPreviewLayout, kAlignJustify)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("layout/qtextdocument/justified",
+                                 textDocumentLayout,
+                                 Qt::Alignment(Qt::AlignJustify))
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("layout/component/left", printPreviewLayout, kAlignLeft)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("layout/qtextdocument/left",
+                                 textDocumentLayout,
+                                 Qt::Alignment(Qt::AlignLeft))
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("pages/component/justified", printPreviewPages, kAlignJustify)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
