@@ -114,7 +114,7 @@ stall_row() { # kind (bare|ack|silent): the longest unanswered ping, ms
 # Google Benchmark rows: the median of `column` for benchmark `name` in a CSV report.
 gbench_value() { # csv name column
     awk -F, -v name="\"$2_median\"" -v column="$3" '
-        NR == 1 { for (i = 1; i <= NF; i++) if ($i == column) c = i; next }
+        NR == 1 { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); if (h == column) c = i }; next }
         $1 == name && c { print $c }' "$1"
 }
 
