@@ -145,17 +145,32 @@ Environment VirtualLight::environment() const
 
 void VirtualLight::setRealTimeClock(bool on)
 {
-    if (on) {
-        m_sinceTick.start();
-        m_clock->start();
-    } else {
-        m_clock->stop();
-    }
+    m_realTimeClock = on;
+    updateClock();
 }
 
 bool VirtualLight::realTimeClock() const
 {
+    return m_realTimeClock;
+}
+
+bool VirtualLight::clockTicking() const
+{
     return m_clock->isActive();
+}
+
+void VirtualLight::updateClock()
+{
+    // Time only matters while a program runs or a clap fades: an idle light costs nothing.
+    const bool needed = m_realTimeClock
+                        && ((m_powered && m_runner && m_runner->state().running)
+                            || m_clapLeft > milliseconds{0});
+    if (needed && !m_clock->isActive()) {
+        m_sinceTick.start();
+        m_clock->start();
+    } else if (!needed && m_clock->isActive()) {
+        m_clock->stop();
+    }
 }
 
 void VirtualLight::tick()
@@ -255,6 +270,7 @@ VirtualLight::Snapshot VirtualLight::snapshot() const
 
 void VirtualLight::publishState()
 {
+    updateClock();
     const Snapshot now = snapshot();
     if (now == m_shown)
         return;

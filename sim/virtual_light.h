@@ -62,6 +62,8 @@ public:
     // call advance() themselves. On from construction.
     void setRealTimeClock(bool on);
     bool realTimeClock() const;
+    // Whether the clock ticks now: only while a program runs or a clap fades.
+    bool clockTicking() const;
     // Moves the LED on by `elapsed`, as if that much time had passed with the switches as
     // they are. Nothing moves while the power is off.
     void advance(std::chrono::milliseconds elapsed);
@@ -110,6 +112,7 @@ private:
     void runFor(std::chrono::milliseconds elapsed);
     Snapshot snapshot() const;
     void publishState();
+    void updateClock();
     void unplugQuietly();
 
     PtyLight m_host;
@@ -117,6 +120,7 @@ private:
     std::optional<TransferFrame> m_program;
     std::unique_ptr<ProgramRunner> m_runner;
 
+    bool m_realTimeClock = false;
     bool m_powered = true;
     bool m_bright = true;
     bool m_soundHeld = false;

@@ -853,13 +853,20 @@ void LightWindowTest::realTimeClockMovesTheLed()
     Rig rig;
     QVERIFY(rig.plugged);
     QVERIFY(!rig.light.realTimeClock());
+    rig.light.setRealTimeClock(true);
+    QVERIFY(!rig.light.clockTicking());
     QCOMPARE(sendProgram(rig, programFor(Program::TwoSteps)), CommandOutcome::Acknowledged);
     QCOMPARE(sendStart(rig), CommandOutcome::Acknowledged);
-    rig.light.setRealTimeClock(true);
     QVERIFY(rig.light.realTimeClock());
+    QTRY_VERIFY(rig.light.clockTicking());
     // Only that it gets there, not how fast: the first step lasts 1.0 s.
     QTRY_COMPARE_WITH_TIMEOUT(rig.light.ledState().colour, LedColour::Green, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.label("lblStatus"), QStringLiteral("プログラム終了"), 30000);
+    // A light with nothing to run keeps no clock ticking: an idle virtual light costs nothing.
+    QTRY_VERIFY(!rig.light.clockTicking());
+    rig.light.clap();
+    QVERIFY(rig.light.clockTicking());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.light.clockTicking(), 10000);
 }
 
 void LightWindowTest::destroyedWithFramesInFlight()
