@@ -4,7 +4,8 @@
 #include "app/page_demo_window.h"
 #include "report/page_output/preview_view.h"
 #include "report/page_output/print_preview.h"
-#include "report/page_output/printer_dialogs.h"
+
+#include "scripted_printer_dialogs.h"
 
 #include <QFile>
 #include <QLabel>
@@ -16,32 +17,6 @@
 #include <memory>
 
 using lumora::PageDemoWindow;
-
-namespace {
-
-// A print dialog that prints every page into a PDF file.
-class PdfDialogs : public lumora::PrinterDialogs
-{
-public:
-    explicit PdfDialogs(QString path)
-        : m_path(std::move(path))
-    {}
-    bool print(QPrinter &printer, int firstPage, int lastPage, QWidget *) override
-    {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(m_path);
-        printer.setPrintRange(QPrinter::PageRange);
-        printer.setFromTo(firstPage, lastPage);
-        return true;
-    }
-    bool printSetup(QPrinter &, QWidget *) override { return false; }
-    bool pageSetup(QPrinter &, QWidget *) override { return false; }
-
-private:
-    QString m_path;
-};
-
-} // namespace
 
 class PageDemoTest : public QObject
 {
@@ -71,7 +46,8 @@ void PageDemoTest::printingKeepsThePageLabel()
 
     PageDemoWindow window;
     window.show();
-    window.document()->setPrinterDialogs(std::make_unique<PdfDialogs>(pdf));
+    window.document()->setPrinterDialogs(
+        std::make_unique<lumora::test::ScriptedPrinterDialogs>(lumora::test::printToFile(pdf)));
     window.showPage(2);
     QCOMPARE(window.view()->pageLabel()->text(), QStringLiteral("ページ 3 / 4"));
 

@@ -12,6 +12,7 @@
 
 #include "file_size_limit.h"
 #include "scripted_dialogs.h"
+#include "scripted_printer_dialogs.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -63,28 +64,6 @@ QStringList wordsOf(const QWidget &dialog)
 }
 
 using test::ScriptedDialogs;
-
-// Captures what the print dialog would propose, and cancels.
-class ProposalSeen : public PrinterDialogs
-{
-public:
-    explicit ProposalSeen(QString *proposed, QPrinter::OutputFormat *format)
-        : m_proposed(proposed)
-        , m_format(format)
-    {}
-    bool print(QPrinter &printer, int, int, QWidget *) override
-    {
-        *m_proposed = printer.outputFileName();
-        *m_format = printer.outputFormat();
-        return false;
-    }
-    bool printSetup(QPrinter &, QWidget *) override { return false; }
-    bool pageSetup(QPrinter &, QWidget *) override { return false; }
-
-private:
-    QString *m_proposed;
-    QPrinter::OutputFormat *m_format;
-};
 
 } // namespace
 
@@ -308,8 +287,11 @@ private slots:
         window.txt(3)->setText(QStringLiteral("すずき"));
         QString proposed;
         QPrinter::OutputFormat format = QPrinter::PdfFormat;
-        window.PrintPreview1()->setPrinterDialogs(
-            std::make_unique<ProposalSeen>(&proposed, &format));
+        window.PrintPreview1()->setPrinterDialogs(std::make_unique<test::ScriptedPrinterDialogs>(
+            test::watchAndCancel([&](QPrinter &shown) {
+                proposed = shown.outputFileName();
+                format = shown.outputFormat();
+            })));
         QPrinter &printer = *window.PrintPreview1()->printer();
         const QPrinter::OutputFormat before = printer.outputFormat();
 

@@ -35,6 +35,7 @@
 #include "report/report_window.h"
 
 #include "private_settings.h"
+#include "scripted_printer_dialogs.h"
 
 namespace {
 
@@ -125,25 +126,6 @@ QString pdfInfoField(const QString &info, const QString &field)
                                      QRegularExpression::MultilineOption);
     return pattern.match(info).captured(1).trimmed();
 }
-
-// The print dialog as it opens, then cancelled.
-class WatchedDialogs : public lumora::PrinterDialogs
-{
-public:
-    explicit WatchedDialogs(std::function<void(QPrinter &)> watch)
-        : m_watch(std::move(watch))
-    {}
-    bool print(QPrinter &printer, int, int, QWidget *) override
-    {
-        m_watch(printer);
-        return false;
-    }
-    bool printSetup(QPrinter &, QWidget *) override { return false; }
-    bool pageSetup(QPrinter &, QWidget *) override { return false; }
-
-private:
-    std::function<void(QPrinter &)> m_watch;
-};
 
 } // namespace
 
@@ -374,26 +356,6 @@ public:
     bool pageSetup(QPrinter &, QWidget *) override { return false; }
 };
 
-// The print dialog with "Print to File (PDF)" chosen.
-class FileChosen : public lumora::PrinterDialogs
-{
-public:
-    explicit FileChosen(QString file)
-        : m_file(std::move(file))
-    {}
-    bool print(QPrinter &printer, int, int, QWidget *) override
-    {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(m_file);
-        return true;
-    }
-    bool printSetup(QPrinter &, QWidget *) override { return false; }
-    bool pageSetup(QPrinter &, QWidget *) override { return false; }
-
-private:
-    QString m_file;
-};
-
 } // namespace
 
 // The report window's print command, through Qt's printer support and the print system, to a
@@ -443,17 +405,19 @@ void CupsPrintTest::chosenPrinterIsProposedForTheNextWorksheet()
         QPrinter::OutputFormat format = QPrinter::NativeFormat;
         QString printerName;
         window.PrintPreview1()->setPrinterDialogs(
-            std::make_unique<WatchedDialogs>([&](QPrinter &printer) {
-                format = printer.outputFormat();
-                printerName = printer.printerName();
-            }));
+            std::make_unique<lumora::test::ScriptedPrinterDialogs>(
+                lumora::test::watchAndCancel([&](QPrinter &printer) {
+                    format = printer.outputFormat();
+                    printerName = printer.printerName();
+                })));
         const lumora::PrintResult result = window.printWorksheet();
         print(window);
         return std::make_tuple(result.outcome, format, printerName);
     };
     const QString file = m_folder->filePath(QStringLiteral("to-file.pdf"));
     opened([&](lumora::frmPrint &window) {
-        window.PrintPreview1()->setPrinterDialogs(std::make_unique<FileChosen>(file));
+        window.PrintPreview1()->setPrinterDialogs(
+            std::make_unique<lumora::test::ScriptedPrinterDialogs>(lumora::test::printToFile(file)));
         QCOMPARE(window.printWorksheet().outcome, lumora::PrintResult::Outcome::Printed);
     });
     QVERIFY(QFileInfo::exists(file));

@@ -8,6 +8,7 @@
 #include "file_size_limit.h"
 #include "pdf_words.h"
 #include "private_settings.h"
+#include "scripted_printer_dialogs.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -42,75 +43,35 @@ void typeText(QWidget *widget, const QString &text)
     }
 }
 
-// The print dialog, answered by the test: cancelled, or OK with a range.
-class AnsweredPrinterDialogs : public PrinterDialogs
+// What the print dialog started from.
+struct SeenPrinter
 {
-public:
-    explicit AnsweredPrinterDialogs(bool ok, int *asked)
-        : m_ok(ok)
-        , m_asked(asked)
-    {}
-    bool print(QPrinter &, int, int, QWidget *) override
-    {
-        ++*m_asked;
-        return m_ok;
-    }
-    bool printSetup(QPrinter &, QWidget *) override { return m_ok; }
-    bool pageSetup(QPrinter &, QWidget *) override { return m_ok; }
-
-private:
-    bool m_ok;
-    int *m_asked;
+    QPrinter::OutputFormat format = QPrinter::NativeFormat;
+    QString printerName;
+    QString fileName;
 };
 
-// The print dialog with "Print to File (PDF)" chosen and a file named.
-class PrintToFileDialogs : public PrinterDialogs
+std::unique_ptr<PrinterDialogs> watchedAndCancelled(SeenPrinter *seen)
 {
-public:
-    explicit PrintToFileDialogs(QString file)
-        : m_file(std::move(file))
-    {}
-    bool print(QPrinter &printer, int firstPage, int lastPage, QWidget *) override
-    {
-        offered = {firstPage, lastPage};
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(m_file);
-        printer.setPrintRange(QPrinter::PageRange);
-        printer.setFromTo(firstPage, lastPage);
-        return true;
-    }
-    std::pair<int, int> offered{0, 0};
-    bool printSetup(QPrinter &, QWidget *) override { return false; }
-    bool pageSetup(QPrinter &, QWidget *) override { return false; }
+    return std::make_unique<test::ScriptedPrinterDialogs>(
+        test::watchAndCancel([seen](QPrinter &printer) {
+            *seen = {printer.outputFormat(), printer.printerName(), printer.outputFileName()};
+        }));
+}
 
-private:
-    QString m_file;
-};
-
-// The print dialog as it opens: what it starts from, then cancelled.
-class WatchedPrinterDialogs : public PrinterDialogs
+std::unique_ptr<PrinterDialogs> cancelledCounting(int *asked)
 {
-public:
-    struct Seen
-    {
-        QPrinter::OutputFormat format = QPrinter::NativeFormat;
-        QString printerName;
-        QString fileName;
-    };
-    explicit WatchedPrinterDialogs(Seen *seen)
-        : m_seen(seen)
-    {}
-    bool print(QPrinter &printer, int, int, QWidget *) override
-    {
-        *m_seen = {printer.outputFormat(), printer.printerName(), printer.outputFileName()};
+    return std::make_unique<test::ScriptedPrinterDialogs>([asked](QPrinter &, int, int) {
+        ++*asked;
         return false;
-    }
-    bool printSetup(QPrinter &, QWidget *) override { return false; }
-    bool pageSetup(QPrinter &, QWidget *) override { return false; }
+    });
+}
 
-private:
-    Seen *m_seen;
-};
+std::unique_ptr<PrinterDialogs> printingToFile(const QString &path,
+                                               std::pair<int, int> *offered = nullptr)
+{
+    return std::make_unique<test::ScriptedPrinterDialogs>(test::printToFile(path, offered));
+}
 
 QByteArray contentsOf(const QString &path)
 {
@@ -206,8 +167,7 @@ private slots:
         ReportTexts texts;
         frmPrint window(texts);
         int asked = 0;
-        window.PrintPreview1()->setPrinterDialogs(
-            std::make_unique<AnsweredPrinterDialogs>(false, &asked));
+        window.PrintPreview1()->setPrinterDialogs(cancelledCounting(&asked));
         window.show();
         QSignalSpy clicks(&window, &frmPrint::printRequested);
         PictureButton *button = window.DoPrint();
@@ -334,8 +294,7 @@ private slots:
 
         // Space on the focused print button prints (here: asks for the printer).
         int asked = 0;
-        window.PrintPreview1()->setPrinterDialogs(
-            std::make_unique<AnsweredPrinterDialogs>(false, &asked));
+        window.PrintPreview1()->setPrinterDialogs(cancelledCounting(&asked));
         window.DoPrint()->setFocus();
         QTest::keyClick(window.DoPrint(), Qt::Key_Space);
         QCOMPARE(asked, 1);
@@ -357,7 +316,7 @@ private slots:
         ReportTexts texts;
         frmPrint window(texts);
         window.txt(3)->setText(QStringLiteral("やまだ"));
-        window.PrintPreview1()->setPrinterDialogs(std::make_unique<PrintToFileDialogs>(target));
+        window.PrintPreview1()->setPrinterDialogs(printingToFile(target));
 
         PrintResult failed;
         {
@@ -390,14 +349,14 @@ private slots:
             frmPrint first(texts);
             first.txt(3)->setText(QStringLiteral("はなこ"));
             first.PrintPreview1()->setPrinterDialogs(
-                std::make_unique<PrintToFileDialogs>(folder.filePath(QStringLiteral("a.pdf"))));
+                printingToFile(folder.filePath(QStringLiteral("a.pdf"))));
             QCOMPARE(first.printWorksheet().outcome, PrintResult::Outcome::Printed);
         }
         frmPrint next(texts);
         next.txt(0)->setText(QStringLiteral("5"));
         next.txt(3)->setText(QStringLiteral("たろう"));
-        WatchedPrinterDialogs::Seen seen;
-        next.PrintPreview1()->setPrinterDialogs(std::make_unique<WatchedPrinterDialogs>(&seen));
+        SeenPrinter seen;
+        next.PrintPreview1()->setPrinterDialogs(watchedAndCancelled(&seen));
         QCOMPARE(next.printWorksheet().outcome, PrintResult::Outcome::Cancelled);
         QCOMPARE(seen.format, QPrinter::PdfFormat);
         QCOMPARE(seen.fileName, folder.filePath(QStringLiteral("レポート_5年_たろう.pdf")));
@@ -414,8 +373,8 @@ private slots:
         }
         ReportTexts texts;
         frmPrint window(texts);
-        WatchedPrinterDialogs::Seen seen;
-        window.PrintPreview1()->setPrinterDialogs(std::make_unique<WatchedPrinterDialogs>(&seen));
+        SeenPrinter seen;
+        window.PrintPreview1()->setPrinterDialogs(watchedAndCancelled(&seen));
         QCOMPARE(window.printWorksheet().outcome, PrintResult::Outcome::Cancelled);
         QVERIFY(seen.printerName != gone);
     }
@@ -442,8 +401,8 @@ private slots:
             impressions += QStringLiteral("%1行目\n").arg(line);
         impressions += QStringLiteral("おわり");
         window.Text1()->setPlainText(impressions);
-        auto *dialogs = new PrintToFileDialogs(target);
-        window.PrintPreview1()->setPrinterDialogs(std::unique_ptr<PrinterDialogs>(dialogs));
+        std::pair<int, int> offered{0, 0};
+        window.PrintPreview1()->setPrinterDialogs(printingToFile(target, &offered));
 
         QString asked;
         QTimer watcher;
@@ -469,13 +428,13 @@ private slots:
         QVERIFY(asked.contains(QStringLiteral("2 ページ")));
         if (!printAll) {
             QCOMPARE(result.outcome, PrintResult::Outcome::Cancelled);
-            QCOMPARE(dialogs->offered, std::make_pair(0, 0));
+            QCOMPARE(offered, std::make_pair(0, 0));
             QVERIFY(!QFile::exists(target));
             QCOMPARE(window.Text1()->toPlainText(), impressions);
             return;
         }
         QCOMPARE(result.outcome, PrintResult::Outcome::Printed);
-        QCOMPARE(dialogs->offered, std::make_pair(1, 2));
+        QCOMPARE(offered, std::make_pair(1, 2));
         QCOMPARE(test::pdfPageCount(target), 2);
         const std::vector<test::PdfWord> words = test::pdfWords(target);
         const auto last = std::find_if(words.begin(), words.end(), [](const test::PdfWord &w) {
