@@ -2,6 +2,7 @@
 
 #include "device/device_worker.h"
 #include "widgets/artwork.h"
+#include "widgets/fonts.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -13,17 +14,8 @@ namespace lumora {
 
 namespace {
 
-const QString kFace = QStringLiteral("ＭＳ Ｐゴシック");
 constexpr int kWindowWidth = 440;
 constexpr QSize kIconSize(30, 25);
-
-QFont face(double points, bool bold = false)
-{
-    QFont font(kFace);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
 
 bool adapterOpens(ConnectionCause cause)
 {
@@ -41,7 +33,7 @@ frmDoctor::frmDoctor(DeviceLink &link, const QString &requestedPort, QWidget *ow
     setWindowTitle(QStringLiteral("ライトとのつながり"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-    setFont(face(10.5));
+    setFont(japaneseFont(10.5));
 
     m_icon = new QLabel(this);
     m_icon->setPixmap(artworkPixmap(QStringLiteral("warning"), kIconSize));
@@ -49,15 +41,15 @@ frmDoctor::frmDoctor(DeviceLink &link, const QString &requestedPort, QWidget *ow
 
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("lblMessage"));
-    m_message->setFont(face(11.25, true));
+    m_message->setFont(japaneseFont(11.25, true));
     m_message->setWordWrap(true);
 
     m_fixHeading = new QLabel(QStringLiteral("先生へ"), this);
-    m_fixHeading->setFont(face(9.75, true));
+    m_fixHeading->setFont(japaneseFont(9.75, true));
     m_fix = new QLabel(this);
     m_fix->setObjectName(QStringLiteral("lblFix"));
     m_fix->setWordWrap(true);
-    m_fix->setFont(face(9.75));
+    m_fix->setFont(japaneseFont(9.75));
     // The commands in it are for typing into a terminal: they can be selected and copied.
     m_fix->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 

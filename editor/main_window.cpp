@@ -6,6 +6,7 @@
 #include "report/report_window.h"
 #include "widgets/about_window.h"
 #include "widgets/artwork.h"
+#include "widgets/fonts.h"
 #include "widgets/marker_panel.h"
 #include "widgets/picture_slider.h"
 #include "widgets/text_up_down.h"
@@ -32,7 +33,6 @@ namespace {
 
 const QColor kWindowBackground(17, 62, 140);
 const QColor kStripBackground(76, 134, 195);
-const QString kJapaneseFace = QStringLiteral("ＭＳ Ｐゴシック");
 
 // The device area's sentence without a light, and while start-up waits for its answer.
 const QString kNoDeviceText = QStringLiteral("本体をパソコンに接続してください。");
@@ -106,14 +106,6 @@ constexpr std::array<LowerBandRow, 4> kLowerBand = {{
 
 constexpr int kSendX = 3;
 constexpr int kReportX = 325;
-
-QFont japaneseFont(double points, bool bold = false)
-{
-    QFont font(kJapaneseFace);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
 
 QLabel *caption(QWidget *parent,
                 const QString &text,

@@ -1,6 +1,7 @@
 #include "editor/transfer_window.h"
 
 #include "widgets/artwork.h"
+#include "widgets/fonts.h"
 #include "widgets/progress_bar.h"
 #include "widgets/styled_button.h"
 
@@ -33,14 +34,6 @@ const QColor kButtonBack(236, 235, 231);
 const QColor kBarFill(51, 153, 255);
 // The colour at the foot of the picture's ground, carried on into the band below it.
 const QColor kGround(0x8f, 0xb6, 0xea);
-const QString kJapaneseFace = QStringLiteral("ＭＳ Ｐゴシック");
-
-QFont japaneseFont(double points)
-{
-    QFont font(kJapaneseFace);
-    font.setPointSizeF(points);
-    return font;
-}
 
 } // namespace
 

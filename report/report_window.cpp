@@ -2,6 +2,7 @@
 
 #include "report/page_output/print_preview.h"
 #include "widgets/artwork.h"
+#include "widgets/fonts.h"
 #include "widgets/picture_button.h"
 
 #include <QApplication>
@@ -21,17 +22,9 @@ namespace lumora {
 
 namespace {
 
-const QString kJapaneseFace = QStringLiteral("ＭＳ Ｐゴシック");
 const QColor kBackground(192, 255, 192);
 constexpr QSize kClientSize(587, 469);
 constexpr QPoint kDoPrintPosition(503, 29);
-
-QFont japaneseFont(double points)
-{
-    QFont font(kJapaneseFace);
-    font.setPointSizeF(points);
-    return font;
-}
 
 struct FieldPlace
 {

@@ -160,6 +160,14 @@ QString sansFontFamily()
     return faces.isEmpty() ? QString() : faces.first();
 }
 
+QFont japaneseFont(double points, bool bold)
+{
+    QFont font(QString::fromUtf8(kJapaneseFaceNames.front()));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
 void registerFontSubstitutions()
 {
     // QFont::insertSubstitutions skips names already in the list, so a second call adds only

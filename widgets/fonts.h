@@ -3,6 +3,7 @@
 // Font substitutions: the faces the windows name, which come from another platform, resolve to
 // faces installed here.
 
+#include <QFont>
 #include <QString>
 
 #include <array>
@@ -33,5 +34,9 @@ QString japaneseFontFamily();
 
 // The installed sans-serif face the Latin names resolve to first.
 QString sansFontFamily();
+
+// The windows' proportional Japanese face ("ＭＳ Ｐゴシック", through the substitutions above)
+// at `points`.
+QFont japaneseFont(double points, bool bold = false);
 
 } // namespace lumora
