@@ -36,7 +36,7 @@ const QColor kStripBackground(76, 134, 195);
 
 // The device area's sentence without a light, and while start-up waits for its answer.
 const QString kNoDeviceText = QStringLiteral("本体をパソコンに接続してください。");
-const QString kCheckingText = QStringLiteral("本体をさがしています…");
+const QString kCheckingText = QStringLiteral("本体を\nさがしています…");
 const QString kDeviceHelpTip = QStringLiteral("クリックすると、つながらないわけを調べます");
 
 // Palette tile positions along y 31, in palette order, then the two repeat tiles.

@@ -748,7 +748,7 @@ void StartUpTest::windowShowsWhileTheLightIsAsked()
     QVERIFY(checked.isEmpty());
     QCOMPARE(window.deviceLook(), frmMain::DeviceLook::Checking);
     QVERIFY(window.txtNodevice()->isVisibleTo(&window));
-    QCOMPARE(window.txtNodevice()->text(), QStringLiteral("本体をさがしています…"));
+    QCOMPARE(window.txtNodevice()->text(), QStringLiteral("本体を\nさがしています…"));
     QVERIFY(!window.PicWarning()->isVisibleTo(&window));
     QVERIFY(!window.PicSendicon()->isVisibleTo(&window));
     for (const char *name : {"mnuTransfer", "mnuStart", "mnuStop"})
