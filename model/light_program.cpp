@@ -219,33 +219,43 @@ const RepeatMark *nearestMarkAfter(const Steps &steps, int step)
 
 } // namespace
 
+LightProgram::Placement LightProgram::repeatStartPlacement(int step) const
+{
+    checkedIndex(step, kStepCount);
+    if (step == kStepCount - 1)
+        return Placement::WrongEndOfStrip;
+    const RepeatMark *before = nearestMarkBefore(steps, step);
+    const RepeatMark *after = nearestMarkAfter(steps, step);
+    if ((before && before->isStart()) || (after && after->isStart()))
+        return Placement::NextToSameKind;
+    return Placement::Allowed;
+}
+
+LightProgram::Placement LightProgram::repeatEndPlacement(int step) const
+{
+    checkedIndex(step, kStepCount);
+    if (step == 0)
+        return Placement::WrongEndOfStrip;
+    const RepeatMark *before = nearestMarkBefore(steps, step);
+    const RepeatMark *after = nearestMarkAfter(steps, step);
+    if ((before && !before->isStart()) || (after && !after->isStart()))
+        return Placement::NextToSameKind;
+    return Placement::Allowed;
+}
+
 bool LightProgram::placeRepeatStart(int step)
 {
-    Step &target = stepAt(step);
-    if (step == kStepCount - 1)
+    if (repeatStartPlacement(step) != Placement::Allowed)
         return false;
-    const RepeatMark *before = nearestMarkBefore(steps, step);
-    if (before && before->isStart())
-        return false;
-    const RepeatMark *after = nearestMarkAfter(steps, step);
-    if (after && after->isStart())
-        return false;
-    target.repeatMark = RepeatMark::start();
+    stepAt(step).repeatMark = RepeatMark::start();
     return true;
 }
 
 bool LightProgram::placeRepeatEnd(int step)
 {
-    Step &target = stepAt(step);
-    if (step == 0)
+    if (repeatEndPlacement(step) != Placement::Allowed)
         return false;
-    const RepeatMark *before = nearestMarkBefore(steps, step);
-    if (before && !before->isStart())
-        return false;
-    const RepeatMark *after = nearestMarkAfter(steps, step);
-    if (after && !after->isStart())
-        return false;
-    target.repeatMark = RepeatMark::end(1);
+    stepAt(step).repeatMark = RepeatMark::end(1);
     return true;
 }
 

@@ -144,6 +144,10 @@ public:
 
     // Placement rules: a mark is refused when it would sit next to a mark of its own kind
     // (looking at the nearest marked step on each side) or at the strip's wrong end.
+    enum class Placement { Allowed, WrongEndOfStrip, NextToSameKind };
+    Placement repeatStartPlacement(int step) const;
+    Placement repeatEndPlacement(int step) const;
+    // Place the mark where the rules above allow it; false, changing nothing, where not.
     bool placeRepeatStart(int step);
     bool placeRepeatEnd(int step);
     // Changes the count of an existing end mark: `end` is an end with count 1..20 or a

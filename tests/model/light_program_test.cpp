@@ -105,7 +105,7 @@ struct PlacementCase
     std::vector<std::pair<int, RepeatMark>> marks; // already on the strip
     bool start;                                    // place a start, else an end
     int step;
-    bool accepted;
+    LightProgram::Placement placement;
 };
 
 class PlacementTest : public testing::TestWithParam<PlacementCase>
@@ -119,10 +119,14 @@ TEST_P(PlacementTest, FollowsTheNearestMarkOnEachSide)
         program.steps[step].repeatMark = mark;
     const RepeatMark before = program.steps[c.step].repeatMark;
 
+    // The question the editor asks while a tile is dragged, and the placing itself, agree.
+    const LightProgram::Placement placement = c.start ? program.repeatStartPlacement(c.step)
+                                                      : program.repeatEndPlacement(c.step);
     const bool accepted = c.start ? program.placeRepeatStart(c.step)
                                   : program.placeRepeatEnd(c.step);
 
-    EXPECT_EQ(accepted, c.accepted);
+    EXPECT_EQ(placement, c.placement);
+    EXPECT_EQ(accepted, c.placement == LightProgram::Placement::Allowed);
     const RepeatMark placed = c.start ? RepeatMark::start() : RepeatMark::end(1);
     EXPECT_EQ(program.steps[c.step].repeatMark, accepted ? placed : before);
     for (const auto &[step, mark] : c.marks) {
@@ -135,32 +139,39 @@ TEST_P(PlacementTest, FollowsTheNearestMarkOnEachSide)
 const auto kStart = RepeatMark::start();
 const auto kEnd3 = RepeatMark::end(3);
 const auto kContinuous = RepeatMark::continuousEnd();
+constexpr auto kAllowed = LightProgram::Placement::Allowed;
+constexpr auto kWrongEnd = LightProgram::Placement::WrongEndOfStrip;
+constexpr auto kSameKind = LightProgram::Placement::NextToSameKind;
 
 INSTANTIATE_TEST_SUITE_P(
     Rules,
     PlacementTest,
     testing::Values(
-        PlacementCase{"StartOnLastStep", {}, true, 23, false},
-        PlacementCase{"EndOnFirstStep", {}, false, 0, false},
-        PlacementCase{"EndWithNothingBefore", {}, false, 5, true},
-        PlacementCase{"StartWithNothingAfter", {}, true, 22, true},
-        PlacementCase{"StartInsideBlock", {{2, kStart}, {5, kEnd3}}, true, 3, false},
-        PlacementCase{"StartAfterBlock", {{2, kStart}, {5, kEnd3}}, true, 7, true},
-        PlacementCase{"EndInsideBlock", {{2, kStart}, {5, kEnd3}}, false, 4, false},
-        PlacementCase{"EndBeforeBlock", {{2, kStart}, {5, kEnd3}}, false, 1, true},
-        PlacementCase{"StartReplacingEnd", {{2, kStart}, {5, kEnd3}}, true, 5, false},
-        PlacementCase{"EndReplacingStart", {{2, kStart}, {5, kEnd3}}, false, 2, false},
-        PlacementCase{"StartBeforeStart", {{2, kStart}}, true, 0, false},
-        PlacementCase{"ContinuousEndCountsAsEnd", {{2, kStart}, {5, kContinuous}}, false, 8, false},
-        PlacementCase{"StartAfterContinuousEnd", {{2, kStart}, {5, kContinuous}}, true, 8, true},
-        PlacementCase{"EndResetsItsOwnCount", {{5, kEnd3}}, false, 5, true},
-        PlacementCase{"StartReplacesItself", {{2, kStart}, {5, kEnd3}}, true, 2, true},
+        PlacementCase{"StartOnLastStep", {}, true, 23, kWrongEnd},
+        PlacementCase{"EndOnFirstStep", {}, false, 0, kWrongEnd},
+        PlacementCase{"EndWithNothingBefore", {}, false, 5, kAllowed},
+        PlacementCase{"StartWithNothingAfter", {}, true, 22, kAllowed},
+        PlacementCase{"StartInsideBlock", {{2, kStart}, {5, kEnd3}}, true, 3, kSameKind},
+        PlacementCase{"StartAfterBlock", {{2, kStart}, {5, kEnd3}}, true, 7, kAllowed},
+        PlacementCase{"EndInsideBlock", {{2, kStart}, {5, kEnd3}}, false, 4, kSameKind},
+        PlacementCase{"EndBeforeBlock", {{2, kStart}, {5, kEnd3}}, false, 1, kAllowed},
+        PlacementCase{"StartReplacingEnd", {{2, kStart}, {5, kEnd3}}, true, 5, kSameKind},
+        PlacementCase{"EndReplacingStart", {{2, kStart}, {5, kEnd3}}, false, 2, kSameKind},
+        PlacementCase{"StartBeforeStart", {{2, kStart}}, true, 0, kSameKind},
+        PlacementCase{"ContinuousEndCountsAsEnd",
+                      {{2, kStart}, {5, kContinuous}},
+                      false,
+                      8,
+                      kSameKind},
+        PlacementCase{"StartAfterContinuousEnd", {{2, kStart}, {5, kContinuous}}, true, 8, kAllowed},
+        PlacementCase{"EndResetsItsOwnCount", {{5, kEnd3}}, false, 5, kAllowed},
+        PlacementCase{"StartReplacesItself", {{2, kStart}, {5, kEnd3}}, true, 2, kAllowed},
         PlacementCase{"NearestMarkOnlyNotTheFarOne",
                       {{1, kStart}, {3, kEnd3}, {9, kStart}},
                       false,
                       5,
-                      false},
-        PlacementCase{"EndBetweenStarts", {{1, kStart}, {9, kStart}}, false, 5, true}),
+                      kSameKind},
+        PlacementCase{"EndBetweenStarts", {{1, kStart}, {9, kStart}}, false, 5, kAllowed}),
     [](const testing::TestParamInfo<PlacementCase> &info) { return info.param.name; });
 
 TEST(LightProgramTest, SetRepeatEndChangesOnlyAnExistingEnd)
