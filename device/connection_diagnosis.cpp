@@ -1,5 +1,6 @@
 #include "device/connection_diagnosis.h"
 
+#include "device/device_messages.h"
 #include "device/port_discovery.h"
 #include "device/virtual_port_registry.h"
 
@@ -274,18 +275,28 @@ QString busyFix(const ConnectionFacts &facts, const QString &port)
     return sentences.join(QString());
 }
 
-// The chosen port decides: what opening it gave is the cause, whatever else is plugged in.
+bool isListed(const ConnectionFacts &facts, const QString &port)
+{
+    const QString path = devicePathFor(port);
+    return std::any_of(facts.entries.begin(), facts.entries.end(), [&](const auto &entry) {
+        return devicePathFor(entry.portName) == path;
+    });
+}
+
+// The chosen port decides: what opening it gave is the cause, whatever else is plugged in. The
+// pupil hears of the light's cable or the virtual light; the path is for the teacher.
 void describeChosenPort(const ConnectionFacts &facts, ConnectionDiagnosis &result)
 {
     const QString &port = result.port;
+    const bool virtualLight = result.virtualLight;
+    const QString name = lightConnectionName(virtualLight);
     switch (facts.openResult) {
     case OpenFailure::Reason::None:
         if (!result.others.isEmpty() && facts.requestedPort.isEmpty()) {
             result.cause = ConnectionCause::SeveralAdapters;
             result.message = QStringLiteral("ライトのケーブルが %1 本つながっています。"
-                                            "%2 を使います。")
-                                 .arg(result.others.size() + 1)
-                                 .arg(port);
+                                            "そのうちの 1 本を使います。")
+                                 .arg(result.others.size() + 1);
             result.fix = QStringLiteral("エディターは最後に見つかった %1 を使います。"
                                         "ほかのケーブル（%2）は使いません。"
                                         "別のケーブルを使うときは、ほかのケーブルを抜くか、"
@@ -294,33 +305,52 @@ void describeChosenPort(const ConnectionFacts &facts, ConnectionDiagnosis &resul
             return;
         }
         result.cause = ConnectionCause::Ready;
-        result.message = QStringLiteral("ライトのケーブルは %1 につながっています。").arg(port);
-        result.fix = QStringLiteral("つなぎ方に問題はありません。ライトが答えないときは、"
-                                    "ライトの電源とケーブルのさしこみを確かめてください。");
+        result.message = QStringLiteral("%1はつながっています。").arg(name);
+        result.fix = QStringLiteral("%1 につながっています。つなぎ方に問題はありません。"
+                                    "ライトが答えないときは、ライトの電源とケーブルのさしこみを"
+                                    "確かめてください。")
+                         .arg(port);
         return;
     case OpenFailure::Reason::AccessDenied:
         result.cause = ConnectionCause::AccessDenied;
-        result.message = QStringLiteral("%1 を使うことが許されていません。"
+        result.message = QStringLiteral("%1を使うことが、このパソコンでは許されていません。"
                                         "先生に知らせてください。")
-                             .arg(port);
+                             .arg(name);
         result.fix = accessDeniedFix(facts, port);
         return;
     case OpenFailure::Reason::Busy:
         result.cause = ConnectionCause::PortBusy;
         result.message = facts.holders.isEmpty()
-                             ? QStringLiteral("%1 は、ほかのプログラムが使っています。"
+                             ? QStringLiteral("%1は、ほかのプログラムが使っています。"
                                               "先生に知らせてください。")
-                                   .arg(port)
-                             : QStringLiteral("%1 は、ほかのプログラム（%2）が使っています。"
+                                   .arg(name)
+                             : QStringLiteral("%1は、ほかのプログラム（%2）が使っています。"
                                               "先生に知らせてください。")
-                                   .arg(port, holderNames(facts.holders));
+                                   .arg(name, holderNames(facts.holders));
         result.fix = busyFix(facts, port);
         return;
     case OpenFailure::Reason::NotFound:
     case OpenFailure::Reason::Unplugged:
+        // A port named with --port that no list ever held was not pulled out: it is not there.
+        if (!facts.requestedPort.isEmpty() && !isListed(facts, facts.requestedPort)) {
+            result.cause = ConnectionCause::NoSuchPort;
+            result.message = virtualLight
+                                 ? QStringLiteral("バーチャルライトが見つかりません。バーチャル"
+                                                  "ライトの「USB」を「接続」にしてください。")
+                                 : QStringLiteral("ライトのケーブルが見つかりません。"
+                                                  "ケーブルがつながっているか確かめてください。");
+            result.fix = QStringLiteral("--port で指定された %1 はありません。"
+                                        "名前がまちがっていないか確かめてください。"
+                                        "lumora-cli ports で、つながっているポートが分かります。")
+                             .arg(port);
+            return;
+        }
         result.cause = ConnectionCause::PortGone;
-        result.message = QStringLiteral("ライトのケーブルが外れたようです。"
-                                        "もう一度さしこんでください。");
+        result.message = virtualLight
+                             ? QStringLiteral("バーチャルライトが外れています。"
+                                              "バーチャルライトの「USB」を「接続」にしてください。")
+                             : QStringLiteral("ライトのケーブルが外れたようです。"
+                                              "もう一度さしこんでください。");
         result.fix = QStringLiteral("%1 は一覧にありましたが、開こうとしたときにはなくなって"
                                     "いました。ケーブルがゆるんでいないか、USBハブの電源が"
                                     "足りているか確かめてください。")
@@ -331,10 +361,13 @@ void describeChosenPort(const ConnectionFacts &facts, ConnectionDiagnosis &resul
         break;
     }
     result.cause = ConnectionCause::PortFailed;
-    result.message = QStringLiteral("%1 を開けませんでした。先生に知らせてください。").arg(port);
-    result.fix = QStringLiteral("%1 を開けませんでした（%2）。ケーブルを差し直して、"
+    result.message = QStringLiteral("%1を使えませんでした。先生に知らせてください。").arg(name);
+    result.fix = QStringLiteral("%1 を開けませんでした。ケーブルをさし直して、"
                                 "もう一度ためしてください。")
-                     .arg(port, facts.openSystemText);
+                     .arg(port);
+    // The system's own words are English: on a line of their own, never inside the sentence.
+    if (!facts.openSystemText.isEmpty())
+        result.fix += QStringLiteral("\nシステムの答え: ") + facts.openSystemText;
 }
 
 } // namespace
@@ -378,6 +411,8 @@ ConnectionFacts readConnectionFacts(const ConnectionSources &sources)
     facts.usbDevices = readUsbSerialDevices(sources.sysfsRoot, sources.devRoot);
 #endif
     facts.requestedPort = sources.requestedPort;
+    for (const SerialDeviceEntry &light : registeredVirtualPorts())
+        facts.virtualLights.append(devicePathFor(light.portName));
     facts.userName = currentUserName();
     facts.installedUdevRule = installedUdevRule(sources.systemRoot);
 
@@ -389,8 +424,10 @@ ConnectionFacts readConnectionFacts(const ConnectionSources &sources)
     // The editor opens the port this same way, so what happens here is what it would meet.
     SerialChannel channel;
     if (!channel.openPort(port, kPortSettings)) {
-        facts.openResult = channel.lastOpenFailure().reason;
-        facts.openSystemText = channel.lastOpenFailure().systemText;
+        const OpenFailure &failure = channel.lastOpenFailure();
+        facts.openResult = failure.reason;
+        // Refused settings come with our own words for the teacher instead of the system's.
+        facts.openSystemText = failure.systemText.isEmpty() ? failure.message : failure.systemText;
     }
     channel.closePort();
 
@@ -411,6 +448,7 @@ ConnectionDiagnosis diagnoseConnection(const ConnectionFacts &facts)
         chosen = adapters.last();
     if (!chosen.isEmpty()) {
         result.port = devicePathFor(chosen);
+        result.virtualLight = isVirtualLightPort(result.port, facts.virtualLights);
         for (const QString &adapter : adapters) {
             if (adapter != chosen)
                 result.others.append(devicePathFor(adapter));
@@ -446,9 +484,8 @@ ConnectionDiagnosis diagnoseConnection(const ConnectionFacts &facts)
     }
     if (!result.port.isEmpty()) {
         result.cause = ConnectionCause::OtherMaker;
-        result.message = QStringLiteral("ライトのものではない、べつのUSBシリアルケーブル（%1）が"
-                                        "つながっています。")
-                             .arg(result.port);
+        result.message = QStringLiteral("ライトのものではない、べつのUSBケーブルが"
+                                        "つながっています。先生に知らせてください。");
         result.fix = QStringLiteral("%1 は Prolific 製ではありません。ライトがこのケーブルで"
                                     "つながっているなら、lumora --port %1 "
                                     "または lumora-cli --port %1 で使えます。")

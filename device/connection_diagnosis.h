@@ -17,6 +17,7 @@ enum class ConnectionCause {
     AccessDenied,    // the adapter's port is there, but this user may not open it
     PortBusy,        // another program holds the adapter's port
     PortGone,        // the adapter was listed, and gone when its port was opened
+    NoSuchPort,      // the port asked for with --port is not there, and never was listed
     PortFailed,      // the port would not open for another reason
     NoDriver,        // a Prolific chip on USB that no driver turned into a serial port
     OtherMaker,      // USB serial devices, none of them Prolific's
@@ -45,7 +46,8 @@ struct ConnectionFacts
 {
     QList<SerialDeviceEntry> entries; // the serial-device map
     QList<UsbSerialDevice> usbDevices;
-    QString requestedPort; // --port: this port is the one, whatever the map says
+    QString requestedPort;     // --port: this port is the one, whatever the map says
+    QStringList virtualLights; // the ports the virtual lights of this user serve
 
     // What opening the chosen port gave; left at None when no port was chosen.
     OpenFailure::Reason openResult = OpenFailure::Reason::None;
@@ -60,10 +62,11 @@ struct ConnectionFacts
 struct ConnectionDiagnosis
 {
     ConnectionCause cause = ConnectionCause::NoUsbSerial;
-    QString port;       // the port it concerns; empty when there is none
-    QStringList others; // the adapters not used, or further ports of other makers
-    QString message;    // for the pupil: short, plain Japanese
-    QString fix;        // for the teacher: what to do, with the commands to type
+    QString port;              // the port it concerns; empty when there is none
+    bool virtualLight = false; // the port is the virtual light's
+    QStringList others;        // the adapters not used, or further ports of other makers
+    QString message;           // for the pupil: short, plain Japanese, without device paths
+    QString fix;               // for the teacher: what to do, with the paths and commands to type
 };
 
 // Where readConnectionFacts() looks; tests point these at recorded trees.

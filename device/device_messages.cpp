@@ -1,10 +1,16 @@
 #include "device/device_messages.h"
 
+#include "device/virtual_port_registry.h"
+
 #include <QFileInfo>
 
 namespace lumora {
 
 namespace {
+
+// The virtual light serves its end of a pseudo-terminal; no USB adapter is ever one, so a
+// terminal there is the virtual light even after it was unplugged and left the registry.
+const QString kPseudoTerminalFolder = QStringLiteral("/dev/pts/");
 
 QString commandName(FrameKind kind)
 {
@@ -19,56 +25,119 @@ QString commandName(FrameKind kind)
     return QStringLiteral("問い合わせ");
 }
 
-// Only for causes without a sentence of our own: the system's words are English, and the
-// sentence says all a pupil needs.
-QString withSystemText(const QString &message, const QString &systemText)
+// The teacher's line: the path, then the system's own words, which are English and so never
+// go inside a Japanese sentence.
+QString portDetail(const QString &devicePath, const QString &systemText = QString())
 {
-    return systemText.isEmpty() ? message : message + QStringLiteral("\n（%1）").arg(systemText);
+    return systemText.isEmpty() ? devicePath : devicePath + QStringLiteral(": ") + systemText;
+}
+
+// What to do after a hiccup: the virtual light's cable is its USB switch.
+QString reconnectAdvice(bool virtualLight)
+{
+    return virtualLight ? QStringLiteral("バーチャルライトの「USB」を「取り外し」にしてから"
+                                         "「接続」にもどして、もう一度ためしてください。")
+                        : QStringLiteral("ケーブルをさし直して、もう一度ためしてください。");
+}
+
+QString deviceLostMessage()
+{
+    return QStringLiteral("ライトとの通信のとちゅうで、ケーブルが外れました。"
+                          "つなぎ直してから、もう一度ためしてください。");
+}
+
+QString unexpectedReplyMessage(const std::string &reply, const QString &advice)
+{
+    return withTeacherDetail(QStringLiteral("ライトから、いつもとちがう返事がありました。") + advice,
+                             QStringLiteral("ライトの返事 %1").arg(QString::fromStdString(reply)));
 }
 
 } // namespace
 
+QString withTeacherDetail(const QString &sentence, const QString &detail)
+{
+    return detail.isEmpty() ? sentence : sentence + QStringLiteral("\n先生へ: ") + detail;
+}
+
+bool isVirtualLightPort(const QString &devicePath, const QStringList &virtualLights)
+{
+    return devicePath.startsWith(kPseudoTerminalFolder) || virtualLights.contains(devicePath);
+}
+
+bool isVirtualLightPort(const QString &devicePath)
+{
+    QStringList lights;
+    for (const SerialDeviceEntry &entry : registeredVirtualPorts())
+        lights.append(entry.portName);
+    return isVirtualLightPort(devicePath, lights);
+}
+
+QString lightConnectionName(bool virtualLight)
+{
+    return virtualLight ? QStringLiteral("バーチャルライト") : QStringLiteral("ライトのケーブル");
+}
+
+QString lightConnectionName(const QString &devicePath)
+{
+    return lightConnectionName(isVirtualLightPort(devicePath));
+}
+
 QString noAdapterMessage()
 {
-    return QStringLiteral("ライトのUSBアダプターが見つかりません。"
-                          "パソコンにつないでから、もう一度ためしてください。");
+    return QStringLiteral("ライトのケーブルが見つかりません。"
+                          "ケーブルをパソコンにつないでから、もう一度ためしてください。");
 }
 
 QString openFailureMessage(const OpenFailure &failure)
 {
     const QString port = failure.devicePath;
+    const QString name = lightConnectionName(port);
+    const bool virtualLight = isVirtualLightPort(port);
     switch (failure.reason) {
     case OpenFailure::Reason::NotFound:
-        return QStringLiteral("ライトのUSBアダプター（%1）が見つかりません。"
-                              "ケーブルがつながっているか確かめてください。")
-            .arg(port);
+        return withTeacherDetail(virtualLight ? QStringLiteral(
+                                     "バーチャルライトが見つかりません。バーチャルライトの"
+                                     "「USB」を「接続」にしてください。")
+                                              : QStringLiteral(
+                                                  "ライトのケーブルが見つかりません。"
+                                                  "ケーブルがつながっているか確かめてください。"),
+                                 QStringLiteral("%1 がありません。").arg(port));
     case OpenFailure::Reason::Busy:
-        return QStringLiteral("%1 はほかのプログラムが使っています。"
-                              "そのプログラムを閉じてから、もう一度ためしてください。")
-            .arg(port);
+        return withTeacherDetail(QStringLiteral("%1は、ほかのプログラムが使っています。"
+                                                "そのプログラムを閉じてから、"
+                                                "もう一度ためしてください。")
+                                     .arg(name),
+                                 QStringLiteral("%1 はほかのプログラムが開いています。").arg(port));
     case OpenFailure::Reason::AccessDenied: {
         // On Linux the device belongs to a group (usually dialout) whose members may use it.
         const QString group = QFileInfo(port).group();
-        QString message = QStringLiteral("%1 を使う権限がありません。").arg(port);
+        QString detail = QStringLiteral("%1 を使う権限がありません。").arg(port);
         if (!group.isEmpty()) {
-            message += QStringLiteral("このパソコンの管理者に「%1」グループへ入れてもらってください"
-                                      "（sudo usermod -aG %1 ユーザー名 を実行し、"
-                                      "ログインし直します）。")
-                           .arg(group);
+            detail += QStringLiteral("このパソコンの管理者が「%1」グループに入れてください"
+                                     "（sudo usermod -aG %1 ユーザー名 を実行し、"
+                                     "ログインし直します）。")
+                          .arg(group);
         }
-        return message;
+        return withTeacherDetail(QStringLiteral("%1を使うことが、このパソコンでは許されて"
+                                                "いません。先生に知らせてください。")
+                                     .arg(name),
+                                 detail);
     }
     case OpenFailure::Reason::SettingsRefused:
-        return failure.message;
+        return withTeacherDetail(QStringLiteral("%1と話すための準備ができませんでした。").arg(name)
+                                     + reconnectAdvice(virtualLight),
+                                 portDetail(port, failure.message));
     case OpenFailure::Reason::Unplugged:
-        return QStringLiteral("ライトのUSBアダプター（%1）が、開いている途中で外れました。"
-                              "つなぎ直してから、もう一度ためしてください。")
-            .arg(port);
+        return withTeacherDetail(QStringLiteral("%1が、つなぐとちゅうで外れました。").arg(name)
+                                     + reconnectAdvice(virtualLight),
+                                 port);
     case OpenFailure::Reason::Other:
     case OpenFailure::Reason::None:
         break;
     }
-    return withSystemText(QStringLiteral("%1 を開けませんでした。").arg(port), failure.systemText);
+    return withTeacherDetail(QStringLiteral("%1を使えませんでした。").arg(name)
+                                 + reconnectAdvice(virtualLight),
+                             portDetail(port, failure.systemText));
 }
 
 QString checkFailureMessage(const CheckResult &result)
@@ -78,13 +147,13 @@ QString checkFailureMessage(const CheckResult &result)
     if (result.devicePresent)
         return {};
     if (result.deviceLost)
-        return QStringLiteral("通信中にライトのUSBアダプターが外れました。"
-                              "つなぎ直してから、もう一度ためしてください。");
+        return deviceLostMessage();
     if (!result.lastReply.empty())
-        return QStringLiteral("ライトから思いがけない返事がありました（%1）。"
-                              "ライトの電源を入れ直して、もう一度ためしてください。")
-            .arg(QString::fromStdString(result.lastReply));
-    return QStringLiteral("ライトが応答しません。ライトの電源が入っているか確かめてください。");
+        return unexpectedReplyMessage(result.lastReply,
+                                      QStringLiteral("ライトの電源を入れ直して、"
+                                                     "もう一度ためしてください。"));
+    return QStringLiteral(
+        "ライトから返事がありません。ライトの電源が入っているか確かめてください。");
 }
 
 QString commandFailureMessage(FrameKind kind, const CommandResult &result)
@@ -95,18 +164,15 @@ QString commandFailureMessage(FrameKind kind, const CommandResult &result)
     case CommandOutcome::PortNotOpened:
         return openFailureMessage(result.openFailure);
     case CommandOutcome::NoReply:
-        return QStringLiteral("ライトが応答しません。ライトの電源が入っているか確かめて、"
+        return QStringLiteral("ライトから返事がありません。ライトの電源が入っているか確かめて、"
                               "もう一度ためしてください。");
     case CommandOutcome::Refused:
         return QStringLiteral("ライトが%1を受け付けませんでした。もう一度ためしてください。")
             .arg(commandName(kind));
     case CommandOutcome::Unexpected:
-        return QStringLiteral("ライトから思いがけない返事がありました（%1）。"
-                              "もう一度ためしてください。")
-            .arg(QString::fromStdString(result.reply));
+        return unexpectedReplyMessage(result.reply, QStringLiteral("もう一度ためしてください。"));
     case CommandOutcome::DeviceLost:
-        return QStringLiteral("通信中にライトのUSBアダプターが外れました。"
-                              "つなぎ直してから、もう一度ためしてください。");
+        return deviceLostMessage();
     }
     return {};
 }

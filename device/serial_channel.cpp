@@ -35,7 +35,7 @@ constexpr std::array<ParityLetter, 5> kParityLetters = {{
 
 QString settingsMessage(const QString &settingsText, int errorNumber)
 {
-    return QStringLiteral("通信設定が正しくありません: %1  エラー番号: %2")
+    return QStringLiteral("通信設定 %1 を使えません（エラー番号 %2）")
         .arg(settingsText)
         .arg(errorNumber);
 }

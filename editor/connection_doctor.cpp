@@ -1,5 +1,6 @@
 #include "editor/connection_doctor.h"
 
+#include "device/device_messages.h"
 #include "device/device_worker.h"
 #include "widgets/artwork.h"
 #include "widgets/fonts.h"
@@ -58,6 +59,11 @@ frmDoctor::frmDoctor(DeviceLink &link, const QString &requestedPort, QWidget *ow
     m_close = new QPushButton(QStringLiteral("閉じる"), this);
     m_close->setObjectName(QStringLiteral("btnClose"));
     m_close->setDefault(true);
+    // Enter always means 閉じる: a focused もう一度確認 would otherwise take Enter for itself
+    // and look again each time a pupil presses it to close the window. Space still presses
+    // the button that has the focus.
+    m_recheck->setAutoDefault(false);
+    m_close->setFocus();
     connect(m_recheck, &QPushButton::clicked, this, &frmDoctor::recheck);
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -136,9 +142,7 @@ void frmDoctor::showCheck(quint64 id, bool present)
     setChecking(false);
     if (present) {
         m_icon->hide();
-        m_message->setText(
-            QStringLiteral("ライトが見つかりました（%1）。\nOK を押すと、続けられます。")
-                .arg(m_port));
+        m_message->setText(QStringLiteral("ライトが見つかりました。\nOK を押すと、続けられます。"));
         m_fixHeading->hide();
         m_fix->hide();
         m_close->setText(QStringLiteral("OK"));
@@ -146,9 +150,13 @@ void frmDoctor::showCheck(quint64 id, bool present)
         emit lightFound(m_port);
     } else {
         m_message->setText(
-            QStringLiteral("ケーブルはつながっていますが、ライトが答えません。"
-                           "ライトの電源が入っているか、ケーブルがライトにしっかりささっているか"
-                           "確かめてください。"));
+            isVirtualLightPort(m_port)
+                ? QStringLiteral("バーチャルライトはつながっていますが、答えません。"
+                                 "バーチャルライトの「電源」が「オン」になっているか"
+                                 "確かめてください。")
+                : QStringLiteral("ケーブルはつながっていますが、ライトが答えません。"
+                                 "ライトの電源が入っているか、ケーブルがライトにしっかりささって"
+                                 "いるか確かめてください。"));
         m_fix->setText(QStringLiteral("%1 は開けました。ライトが 9600 bps で答えないときは、"
                                       "ライトの電源を入れ直してから「もう一度確認」を押して"
                                       "ください。")

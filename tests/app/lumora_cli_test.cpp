@@ -650,13 +650,13 @@ TEST_F(LumoraCliDeviceTest, CheckTellsAWrongAnswerFromSilence)
         m_light.setFaults(faults);
         const CliResult result = run({"check", "--port", m_port});
         EXPECT_EQ(result.exitCode, 3);
-        EXPECT_TRUE(result.err.contains("思いがけない返事")) << result.err.toStdString();
-        EXPECT_FALSE(result.err.contains("応答しません")) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains("いつもとちがう返事")) << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains("返事がありません")) << result.err.toStdString();
     }
     m_light.setFaults({.silent = true});
     const CliResult silent = run({"check", "--port", m_port});
     EXPECT_EQ(silent.exitCode, 3);
-    EXPECT_TRUE(silent.err.contains("応答しません")) << silent.err.toStdString();
+    EXPECT_TRUE(silent.err.contains("返事がありません")) << silent.err.toStdString();
 }
 
 TEST_F(LumoraCliDeviceTest, NoPortMeansExitFourWithTheReason)
@@ -768,8 +768,8 @@ TEST_F(LumoraCliDeviceTest, DoctorSaysWhyAndChecksTheLight)
         std::vector<const char *> words;
     };
     const std::vector<Case> cases = {
-        {"silent", {.silent = true}, {"につながっています", "応答しません"}},
-        {"refusing", {.refuseAll = true}, {"思いがけない返事"}},
+        {"silent", {.silent = true}, {"につながっています", "返事がありません"}},
+        {"refusing", {.refuseAll = true}, {"いつもとちがう返事"}},
     };
     for (const Case &row : cases) {
         m_light.setFaults(row.faults);
@@ -780,9 +780,11 @@ TEST_F(LumoraCliDeviceTest, DoctorSaysWhyAndChecksTheLight)
     }
     m_light.setFaults({});
 
+    // A port that no list ever held was not pulled out: it is not there.
     const CliResult gone = run({"doctor", "--port", test::missingPortPath()});
     EXPECT_EQ(gone.exitCode, 4);
-    EXPECT_TRUE(gone.out.contains("外れた")) << gone.out.toStdString();
+    EXPECT_TRUE(gone.out.contains("見つかりません")) << gone.out.toStdString();
+    EXPECT_FALSE(gone.out.contains("一覧にありました")) << gone.out.toStdString();
     EXPECT_TRUE(gone.out.contains(test::missingPortPath().toUtf8())) << gone.out.toStdString();
 }
 
@@ -836,8 +838,10 @@ TEST_F(LumoraCliDeviceTest, DoctorFindsARegisteredLight)
         registration.registerPort(QStringLiteral("Prolific USB-to-Serial (virtual)"), m_port));
     const CliResult found = run({"doctor"});
     EXPECT_EQ(found.exitCode, 0) << found.out.toStdString();
-    EXPECT_TRUE(found.out.startsWith(
-        QStringLiteral("ライトのケーブルは %1 につながっています。").arg(m_port).toUtf8()))
+    EXPECT_TRUE(found.out.startsWith(QStringLiteral("バーチャルライトはつながっています。\n先生へ: "
+                                                    "%1 につながっています。")
+                                         .arg(m_port)
+                                         .toUtf8()))
         << found.out.toStdString();
 }
 
@@ -931,7 +935,7 @@ TEST_F(LumoraCliClassroomTest, EveryLightGetsItsOwnLineInTheListedOrder)
         EXPECT_EQ(result.exitCode, 3) << row.arguments.join(' ').toStdString();
         EXPECT_EQ(outcomes(result.out), expected(row.words))
             << row.arguments.join(' ').toStdString();
-        EXPECT_TRUE(result.out.contains("応答しません")) << "the silent light's reason";
+        EXPECT_TRUE(result.out.contains("返事がありません")) << "the silent light's reason";
     }
     for (const std::size_t i : {0u, 3u}) {
         ASSERT_TRUE(m_lights[i].program()) << i;

@@ -139,6 +139,8 @@ TEST_P(ConnectionDiagnosisFixture, NamesTheCauseThePortAndTheFix)
     for (const char *word : row.messageWords)
         EXPECT_TRUE(diagnosis.message.contains(expand(word)))
             << word << " in " << diagnosis.message.toStdString();
+    // A path means nothing to a pupil: it is the teacher's.
+    EXPECT_FALSE(diagnosis.message.contains(u'/')) << diagnosis.message.toStdString();
     for (const char *word : row.fixWords)
         EXPECT_TRUE(diagnosis.fix.contains(expand(word)))
             << word << " in " << diagnosis.fix.toStdString();
@@ -162,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ConnectionCause::Ready,
                     "ttyUSB0",
                     {},
-                    {"%PORT"},
-                    {}},
+                    {"ライトのケーブルはつながっています。"},
+                    {"%PORT"}},
         FixtureCase{"AdapterGoneBeforeItOpened",
                     "sysfs-doctor-prolific",
                     {{"ttyUSB0", Node::Missing}},
@@ -178,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ConnectionCause::PortBusy,
                     "ttyUSB0",
                     {},
-                    {"%PORT", "port_holder"},
-                    {"port_holder", "プロセス番号"}},
+                    {"ライトのケーブル", "port_holder"},
+                    {"port_holder", "プロセス番号", "%PORT"}},
         // The editor takes the last adapter listed; the pupil hears which, the teacher
         // which others are left alone.
         FixtureCase{"TwoAdaptersTheLastOneIsUsed",
@@ -188,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConnectionCause::SeveralAdapters,
                     "ttyUSB1",
                     {"ttyUSB0"},
-                    {"2 本", "%PORT"},
+                    {"2 本"},
                     {"%PORT", "ttyUSB0", "lumora --port"}},
         // The one in use decides, even when the other would be free.
         FixtureCase{"TwoAdaptersTheUsedOneIsHeld",
@@ -197,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ConnectionCause::PortBusy,
                     "ttyUSB1",
                     {"ttyUSB0"},
-                    {"%PORT"},
-                    {"port_holder"}},
+                    {"ほかのプログラム"},
+                    {"port_holder", "%PORT"}},
         FixtureCase{"ProlificChipWithoutDriver",
                     "sysfs-doctor-no-driver",
                     {},
@@ -215,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConnectionCause::OtherMaker,
                     "ttyUSB0",
                     {"ttyUSB1"},
-                    {"%PORT"},
+                    {"べつのUSBケーブル"},
                     {"lumora --port %PORT", "lumora-cli --port %PORT", "ttyUSB1"}},
         // The map's own recorded tree: five Prolific-served ports, none of them in /dev.
         FixtureCase{"RecordedTreeWithFiveAdapters",
@@ -378,6 +380,7 @@ TEST_P(ConnectionDecision, SaysWhatToDo)
     const FactsCase &row = GetParam();
     const ConnectionDiagnosis diagnosis = diagnoseConnection(row.facts);
     EXPECT_EQ(diagnosis.cause, row.cause);
+    EXPECT_FALSE(diagnosis.message.contains(u'/')) << diagnosis.message.toStdString();
     for (const char *word : row.messageWords)
         EXPECT_TRUE(diagnosis.message.contains(QString::fromUtf8(word)))
             << word << " in " << diagnosis.message.toStdString();
@@ -417,8 +420,9 @@ INSTANTIATE_TEST_SUITE_P(
         FactsCase{"DeniedWithoutTheRule",
                   opened(OpenFailure::Reason::AccessDenied),
                   ConnectionCause::AccessDenied,
-                  {"/dev/ttyUSB0", "先生"},
-                  {"dialout",
+                  {"ライトのケーブルを使うことが", "先生"},
+                  {"/dev/ttyUSB0",
+                   "dialout",
                    "sudo usermod -aG dialout sensei",
                    "ログアウト",
                    "70-lumora-prolific.rules"},
@@ -467,16 +471,17 @@ INSTANTIATE_TEST_SUITE_P(
                            f.openSystemText = QStringLiteral("Inappropriate ioctl for device");
                        }),
                   ConnectionCause::PortFailed,
-                  {"/dev/ttyUSB0"},
-                  {"Inappropriate ioctl"},
-                  {}},
+                  {"ライトのケーブルを使えませんでした。"},
+                  // The system's English on a line of its own, never inside a sentence.
+                  {"/dev/ttyUSB0", "。\nシステムの答え: Inappropriate ioctl for device"},
+                  {"（Inappropriate"}},
         // --port names a device the map does not list: it is the one, and it answers.
         FactsCase{"RequestedPortOutsideTheMap",
                   with(opened(OpenFailure::Reason::None),
                        [](ConnectionFacts &f) { f.requestedPort = QStringLiteral("/dev/ttyACM3"); }),
                   ConnectionCause::Ready,
+                  {"ライトのケーブルはつながっています。"},
                   {"/dev/ttyACM3"},
-                  {},
                   {}},
         // A Prolific adapter with a port wins over a second chip without a driver.
         FactsCase{"AdapterBesideADriverlessChip",
@@ -486,8 +491,41 @@ INSTANTIATE_TEST_SUITE_P(
                           f.usbDevices = {{QStringLiteral("067b"), QStringLiteral("23d3"), {}, {}}};
                       }),
                   ConnectionCause::Ready,
+                  {"つながっています"},
                   {"/dev/ttyUSB0"},
-                  {},
+                  {}},
+        // --port names a file that no list ever held: not "pulled out", simply not there.
+        FactsCase{"RequestedPortNeverListed",
+                  with(opened(OpenFailure::Reason::NotFound),
+                       [](ConnectionFacts &f) { f.requestedPort = QStringLiteral("/tmp/x"); }),
+                  ConnectionCause::NoSuchPort,
+                  {"ライトのケーブルが見つかりません。"},
+                  {"/tmp/x", "--port"},
+                  {"一覧にありました"}},
+        FactsCase{"ListedAdapterGone",
+                  opened(OpenFailure::Reason::NotFound),
+                  ConnectionCause::PortGone,
+                  {"外れた"},
+                  {"/dev/ttyUSB0", "一覧にありました"},
+                  {}},
+        // The virtual light is called by its name, as its window is.
+        FactsCase{"VirtualLightAnswers",
+                  with(opened(OpenFailure::Reason::None),
+                       [](ConnectionFacts &f) {
+                           f.entries = {{QStringLiteral("Prolific (virtual light)"),
+                                         QStringLiteral("/tmp/lumora-light")}};
+                           f.virtualLights = {QStringLiteral("/tmp/lumora-light")};
+                       }),
+                  ConnectionCause::Ready,
+                  {"バーチャルライトはつながっています。"},
+                  {"/tmp/lumora-light"},
+                  {}},
+        FactsCase{"VirtualLightNamedButGone",
+                  with(opened(OpenFailure::Reason::NotFound),
+                       [](ConnectionFacts &f) { f.requestedPort = QStringLiteral("/dev/pts/3"); }),
+                  ConnectionCause::NoSuchPort,
+                  {"バーチャルライトが見つかりません。"},
+                  {"/dev/pts/3"},
                   {}}),
     [](const testing::TestParamInfo<FactsCase> &info) { return std::string(info.param.name); });
 

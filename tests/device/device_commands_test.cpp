@@ -107,7 +107,7 @@ TEST_P(CheckDeviceTest, TheLastReplyDecides)
     EXPECT_EQ(result.lastReply.empty(), !lastAnswered);
     if (!c.devicePresent) {
         const QString message = checkFailureMessage(result);
-        EXPECT_EQ(message.contains(QStringLiteral("応答しません")), !lastAnswered)
+        EXPECT_EQ(message.contains(QStringLiteral("返事がありません")), !lastAnswered)
             << message.toStdString();
     }
     EXPECT_TRUE(m_light.waitForFrames(static_cast<std::size_t>(c.probesSent), 5s));

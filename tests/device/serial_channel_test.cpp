@@ -160,21 +160,73 @@ TEST(ReplyAssemblerTest, ExtendingKeepsWhatCameAndTakesNoMoreThanTheBuffer)
     EXPECT_TRUE(reply.isOver(start));
 }
 
-// A cause with a sentence of its own is told in Japanese only; the system's English words
-// are kept for causes without one.
-TEST(OpenFailureMessageTest, KnownCausesNeedNoSystemWords)
+// Every cause reads as one Japanese sentence for the pupil, naming the light's cable (or the
+// virtual light), never a device path or the system's English; those go on the teacher's line
+// under it.
+TEST(OpenFailureMessageTest, ThePupilReadsASentenceTheTeacherTheDetail)
 {
     using Reason = OpenFailure::Reason;
-    const QString english = QStringLiteral("Permission denied");
-    for (const Reason reason :
-         {Reason::NotFound, Reason::AccessDenied, Reason::Busy, Reason::Unplugged}) {
-        const QString message = openFailureMessage(
-            {reason, QStringLiteral("/dev/ttyUSB0"), english, {}});
-        EXPECT_FALSE(message.contains(english)) << message.toStdString();
-        EXPECT_TRUE(message.contains(QStringLiteral("/dev/ttyUSB0"))) << message.toStdString();
+    struct Row
+    {
+        const char *situation;
+        Reason reason;
+        const char *path;
+        const char *firstLine;
+    };
+    const Row rows[] = {
+        {"adapter not there",
+         Reason::NotFound,
+         "/dev/ttyUSB0",
+         "ライトのケーブルが見つかりません。ケーブルがつながっているか確かめてください。"},
+        {"virtual light unplugged",
+         Reason::NotFound,
+         "/dev/pts/3",
+         "バーチャルライトが見つかりません。バーチャルライトの「USB」を「接続」にしてください。"},
+        {"held by another program",
+         Reason::Busy,
+         "/dev/ttyUSB0",
+         "ライトのケーブルは、ほかのプログラムが使っています。"
+         "そのプログラムを閉じてから、もう一度ためしてください。"},
+        {"not allowed",
+         Reason::AccessDenied,
+         "/dev/ttyUSB0",
+         "ライトのケーブルを使うことが、このパソコンでは許されていません。先生に知らせてください"
+         "。"},
+        {"pulled out while opening",
+         Reason::Unplugged,
+         "/dev/ttyUSB0",
+         "ライトのケーブルが、つなぐとちゅうで外れました。ケーブルをさし直して、もう一度ためして"
+         "ください。"},
+        {"settings refused",
+         Reason::SettingsRefused,
+         "/dev/ttyUSB0",
+         "ライトのケーブルと話すための準備ができませんでした。"
+         "ケーブルをさし直して、もう一度ためしてください。"},
+        {"not a terminal",
+         Reason::Other,
+         "/tmp/x",
+         "ライトのケーブルを使えませんでした。ケーブルをさし直して、もう一度ためしてください。"},
+        {"virtual light refusing its settings",
+         Reason::Other,
+         "/dev/pts/7",
+         "バーチャルライトを使えませんでした。バーチャルライトの「USB」を「取り外し」にしてから"
+         "「接続」にもどして、もう一度ためしてください。"},
+    };
+    const QString english = QStringLiteral("Inappropriate ioctl for device");
+    for (const Row &row : rows) {
+        const QString path = QString::fromUtf8(row.path);
+        const QString settings = QStringLiteral(
+            "通信設定 9600,n,8,1 を使えません（エラー番号 13）");
+        const QString message = openFailureMessage({row.reason, path, english, settings});
+        const QStringList lines = message.split(u'\n');
+        ASSERT_EQ(lines.size(), 2) << row.situation << ": " << message.toStdString();
+        EXPECT_EQ(lines[0], QString::fromUtf8(row.firstLine)) << row.situation;
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("先生へ: ") + path))
+            << row.situation << ": " << lines[1].toStdString();
+        // The system's words only where no sentence of ours says more.
+        EXPECT_EQ(lines[1].contains(english), row.reason == Reason::Other)
+            << row.situation << ": " << lines[1].toStdString();
     }
-    EXPECT_TRUE(openFailureMessage({Reason::Other, QStringLiteral("/dev/ttyUSB0"), english, {}})
-                    .contains(english));
 }
 
 TEST(ModeTextTest, ParsesTheLineSettings)

@@ -120,7 +120,7 @@ private slots:
         QSignalSpy found(&doctor, &frmDoctor::lightFound);
         QTRY_VERIFY_WITH_TIMEOUT(!doctor.checking(), 10000);
         QVERIFY(found.isEmpty());
-        QVERIFY2(doctor.message()->text().contains(QStringLiteral("ライトが答えません")),
+        QVERIFY2(doctor.message()->text().contains(QStringLiteral("答えません")),
                  qPrintable(doctor.message()->text()));
         QVERIFY(doctor.fix()->text().contains(light.port));
     }
@@ -162,6 +162,62 @@ private slots:
         QCOMPARE(window.portName(), light.port);
         QVERIFY(window.devicePresent());
         QVERIFY(link.heartBeatTimer().isActive());
+    }
+
+    // Enter presses the default button, 閉じる, wherever the focus is; it never starts another
+    // look, which a pupil can only ask for with the button itself (Space on it, or a click).
+    void enterCloses_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("as opened") << QString();
+        QTest::newRow("after a click on もう一度確認") << QStringLiteral("click");
+        QTest::newRow("on もう一度確認, reached with Tab") << QStringLiteral("btnRecheck");
+        QTest::newRow("in the teacher's words") << QStringLiteral("lblFix");
+    }
+
+    void enterCloses()
+    {
+        QFETCH(QString, focused);
+        DeviceLink link;
+        frmDoctor doctor(link, QString());
+        doctor.show();
+        QVERIFY(QTest::qWaitForWindowActive(&doctor));
+        QVERIFY(waitUntilChecked(doctor));
+        if (focused == QStringLiteral("click")) {
+            QTest::mouseClick(doctor.recheckButton(), Qt::LeftButton);
+            QVERIFY(waitUntilChecked(doctor));
+        } else if (!focused.isEmpty()) {
+            doctor.findChild<QWidget *>(focused)->setFocus();
+        }
+        QSignalSpy looked(&link, &DeviceLink::diagnosisFinished);
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &doctor;
+        QTest::keyClick(target, Qt::Key_Return);
+        QVERIFY2(!doctor.checking(), "Enter started another look");
+        QVERIFY(!doctor.isVisible());
+        QCOMPARE(doctor.result(), int(QDialog::Accepted));
+        QVERIFY(!looked.wait(300));
+    }
+
+    // The pupil's sentence names the light as the device area does, never a device path; the
+    // path is in the teacher's words.
+    void namesTheLightNotItsPath()
+    {
+        ListedLight light;
+        QVERIFY(light.plugIn());
+        DeviceLink link;
+        frmDoctor doctor(link, QString());
+        QSignalSpy found(&doctor, &frmDoctor::lightFound);
+        QVERIFY(found.wait(10000));
+        QCOMPARE(doctor.message()->text(),
+                 QStringLiteral("ライトが見つかりました。\nOK を押すと、続けられます。"));
+
+        light.light.setFaults({.silent = true});
+        QTest::mouseClick(doctor.recheckButton(), Qt::LeftButton);
+        QVERIFY(waitUntilChecked(doctor));
+        QVERIFY2(!doctor.message()->text().contains(light.port),
+                 qPrintable(doctor.message()->text()));
+        QVERIFY(!doctor.message()->text().contains(u'/'));
+        QVERIFY(doctor.fix()->text().contains(light.port));
     }
 
     // The warning does nothing while connected or while start-up still asks the light.

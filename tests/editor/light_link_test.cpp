@@ -243,7 +243,7 @@ private slots:
         });
         m_link->transferProgram();
         QCOMPARE(status, QStringLiteral("転送できませんでした"));
-        QVERIFY(detail.contains(silent ? QStringLiteral("応答しません")
+        QVERIFY(detail.contains(silent ? QStringLiteral("返事がありません")
                                        : QStringLiteral("受け付けませんでした")));
         QCOMPARE(beeps, 0);
         // The silent light takes longer than the bar needs to run: it still stops short.
@@ -317,7 +317,7 @@ private slots:
         m_light->setFaults({.silent = true});
         m_link->stopProgram();
         QVERIFY(shown.wait(5000));
-        QVERIFY(seen.last().contains(QStringLiteral("応答しません")));
+        QVERIFY(seen.last().contains(QStringLiteral("返事がありません")));
     }
 
     // The virtual light of lumora --simulate, found through the same serial-device map as a
