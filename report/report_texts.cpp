@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 namespace lumora {
 
@@ -52,34 +53,41 @@ std::string stepTimeText(const Step &step)
     return time + "秒";
 }
 
-std::string stepLine(const LightProgram &program, int step, const StepLayout &layout)
+PrintStepFields stepFields(const LightProgram &program, int step)
 {
-    std::string line = "  " + twoDigits(step + 1) + spaces(7);
+    const Step &current = program.steps[static_cast<std::size_t>(step)];
+    return {twoDigits(step + 1),
+            std::string(trimmed(getRepeatText(program, step))),
+            current.hasColour() ? std::string(colourName(current.colour)) : std::string(),
+            stepTimeText(current)};
+}
 
-    const std::string mark(trimmed(getRepeatText(program, step)));
-    if (mark.empty())
+std::string stepLine(const PrintStepFields &fields, const StepLayout &layout)
+{
+    std::string line = "  " + fields.number + spaces(7);
+
+    if (fields.repeat.empty())
         line += spaces(layout.noMarkWidth);
-    else if (mark == kContinuousText)
-        line += mark + spaces(layout.continuousPadding);
+    else if (fields.repeat == kContinuousText)
+        line += fields.repeat + spaces(layout.continuousPadding);
     else
-        line += mark + spaces(kMarkPadding);
+        line += fields.repeat + spaces(kMarkPadding);
 
-    const Step &current = program.steps[step];
-    if (current.hasColour())
-        line += std::string(colourName(current.colour)) + spaces(kColourPadding);
+    if (!fields.colour.empty())
+        line += fields.colour + spaces(kColourPadding);
     else
         line += spaces(kNoColourWidth);
 
-    line += stepTimeText(current);
+    line += fields.time;
     line += kLineEnd;
     return line;
 }
 
-std::string stepLines(const LightProgram &program, const StepLayout &layout)
+std::string stepLines(const std::vector<PrintStepFields> &steps, const StepLayout &layout)
 {
     std::string lines;
-    for (int step = 0; step < kStepCount; ++step)
-        lines += stepLine(program, step, layout);
+    for (const PrintStepFields &step : steps)
+        lines += stepLine(step, layout);
     return lines;
 }
 
@@ -136,10 +144,14 @@ std::string getProgramText(const LightProgram &program, ReportTexts &texts)
     text += kLineEnd;
     text += " 順序" + spaces(8) + "リピート" + spaces(10) + "発光色" + spaces(10) + "時間"
             + std::string(kLineEnd);
+    std::vector<PrintStepFields> steps;
+    for (int step = 0; step < kStepCount; ++step)
+        steps.push_back(stepFields(program, step));
     text += rule + std::string(kLineEnd);
-    text += stepLines(program, kDisplayLayout);
+    text += stepLines(steps, kDisplayLayout);
 
-    texts.printStepLines = stepLines(program, kPrintLayout);
+    texts.printStepLines = stepLines(steps, kPrintLayout);
+    texts.printSteps = std::move(steps);
     return text;
 }
 

@@ -3,14 +3,29 @@
 #include "model/light_program.h"
 
 #include <string>
+#include <vector>
 
 namespace lumora {
 
-// What the last report prepared for printing: the step lines in the print layout and the six
-// sensor texts the worksheet places one by one. Every report overwrites all of them.
+// One step line of the print layout as its four fields, without their padding: what the
+// worksheet sets in columns.
+struct PrintStepFields
+{
+    std::string number; // "01" … "24"
+    std::string repeat; // "リピート開始", "リピート03回", "連続点灯", or empty
+    std::string colour; // the colour's name, or empty
+    std::string time;   // "0.5秒" … "9.5秒", "固定", or empty
+
+    friend bool operator==(const PrintStepFields &, const PrintStepFields &) = default;
+};
+
+// What the last report prepared for printing: the step lines in the print layout (as text and
+// field by field) and the six sensor texts the worksheet places one by one. Every report
+// overwrites all of them.
 struct ReportTexts
 {
     std::string printStepLines;
+    std::vector<PrintStepFields> printSteps;
     std::string condition1Text;
     std::string condition2Text;
     std::string lightSensitivityText;
@@ -28,7 +43,7 @@ struct ReportTexts
 std::string getRepeatText(const LightProgram &program, int step);
 
 // The program listing (heading and 24 step lines); stores the print layout of the step lines
-// in `texts.printStepLines`.
+// in `texts.printStepLines` and `texts.printSteps`.
 std::string getProgramText(const LightProgram &program, ReportTexts &texts);
 
 // Fills the six sensor fields of `texts`.

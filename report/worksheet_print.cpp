@@ -74,21 +74,104 @@ QString fromStd(const std::string &text)
     return QString::fromStdString(text);
 }
 
-// The step lines one under the other from the left margin, each after a small gap as in a
-// paragraph with the small line space. One line height apart, 24 lines of most faces reach past
-// "感想", so the lines are placed from the face's real line height and drawn closer together
-// where needed (the face made smaller only where even that is not enough), so that the last one
-// ends kStepClearanceCm above "感想".
-void writeStepLines(PrintPreview &page, const QString &stepLines)
+// The listing's four columns: the heading over each and the field it holds.
+struct ListingColumn
 {
-    QStringList lines = stepLines.split(QStringLiteral("\r\n"));
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    const char *heading;
+    std::string PrintStepFields::*field;
+    int spacesBefore; // in the heading line as it was always written
+};
+
+constexpr std::array<ListingColumn, 4> kListingColumns = {{
+    {"順序", &PrintStepFields::number, 0},
+    {"リピート", &PrintStepFields::repeat, 8},
+    {"発光色", &PrintStepFields::colour, 13},
+    {"時間", &PrintStepFields::time, 8},
+}};
+constexpr double kListingLeftCm = 2.0;
+constexpr double kListingRightCm = 10.4; // where the rule under the headings ends
+constexpr double kListingHeadingTopCm = 7.0;
+using ColumnStarts = std::array<double, kListingColumns.size()>; // cm from the page's left edge
+
+// Where each column of the listing starts. Padding with spaces cannot line up the fields of a
+// proportional face, so each field gets a place of its own: under its heading, where the heading
+// line spaced as always puts it; never so close to the column before that the widest field there
+// would run into it; and, in a face whose spaces are wide, drawn closer together so that the
+// last column ends above the rule's end.
+ColumnStarts listingColumns(const PrintPreview &page, const std::vector<PrintStepFields> &steps)
+{
+    constexpr std::size_t count = kListingColumns.size();
+    std::array<double, count> widest{};
+    ColumnStarts left{};
+    QString headingLine;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ListingColumn &column = kListingColumns[i];
+        const QString heading = QString::fromUtf8(column.heading);
+        headingLine += spaces(column.spacesBefore);
+        left[i] = kListingLeftCm + page.TextWidth(headingLine);
+        headingLine += heading;
+        widest[i] = page.TextWidth(heading);
+        for (const PrintStepFields &step : steps)
+            widest[i] = std::max(widest[i],
+                                 page.TextWidth(QString::fromStdString(step.*column.field)));
+    }
+
+    // The room between each column's widest field and the next column.
+    const double narrowestGap = page.TextWidth(spaces(2));
+    std::array<double, count> gap{};
+    double spare = 0.0;
+    for (std::size_t i = 1; i < count; ++i) {
+        gap[i] = std::max(narrowestGap, left[i] - left[i - 1] - widest[i - 1]);
+        left[i] = left[i - 1] + widest[i - 1] + gap[i];
+        spare += gap[i] - narrowestGap;
+    }
+    const double overrun = left[count - 1] + widest[count - 1] - kListingRightCm;
+    if (overrun > 0.0 && spare > 0.0) {
+        const double share = std::min(1.0, overrun / spare);
+        for (std::size_t i = 1; i < count; ++i) {
+            gap[i] -= share * (gap[i] - narrowestGap);
+            left[i] = left[i - 1] + widest[i - 1] + gap[i];
+        }
+    }
+    return left;
+}
+
+// The step numbers are narrower than "順序": they stand centred under it, all at one place.
+double numberColumn(const PrintPreview &page,
+                    const std::vector<PrintStepFields> &steps,
+                    double headingLeft)
+{
+    double widest = 0.0;
+    for (const PrintStepFields &step : steps)
+        widest = std::max(widest, page.TextWidth(QString::fromStdString(step.number)));
+    const double heading = page.TextWidth(QString::fromUtf8(kListingColumns[0].heading));
+    return headingLeft + std::max(0.0, (heading - widest) / 2.0);
+}
+
+void writeListingHeading(PrintPreview &page, const ColumnStarts &columns)
+{
+    for (std::size_t i = 0; i < kListingColumns.size(); ++i)
+        place(page,
+              {columns[i],
+               kListingHeadingTopCm,
+               false,
+               QString::fromUtf8(kListingColumns[i].heading)});
+}
+
+// The step lines one under the other, each after a small gap as in a paragraph with the small
+// line space, their fields in the listing's columns. One line height apart, 24 lines of most
+// faces reach past "感想", so the lines are placed from the face's real line height and drawn
+// closer together where needed (the face made smaller only where even that is not enough), so
+// that the last one ends kStepClearanceCm above "感想".
+void writeStepLines(PrintPreview &page,
+                    const std::vector<PrintStepFields> &steps,
+                    const ColumnStarts &headingColumns)
+{
     page.setLineSpace(1);
     page.setFontBold(false);
-    if (lines.isEmpty())
+    if (steps.empty())
         return;
-    const double steps = static_cast<double>(std::max<qsizetype>(lines.size() - 1, 1));
+    const double gaps = static_cast<double>(std::max<std::size_t>(steps.size() - 1, 1));
     double gap = 0.0;
     double pitch = 0.0;
     for (int size = kWorksheetFontSizePt;; --size) {
@@ -96,14 +179,20 @@ void writeStepLines(PrintPreview &page, const QString &stepLines)
         const double height = page.TextHeight(QStringLiteral("W"));
         gap = page.lineGap();
         const double room = kImpressionsTopCm - kStepClearanceCm - kStepLinesTopCm - gap - height;
-        pitch = std::min(height + gap, room / steps);
+        pitch = std::min(height + gap, room / gaps);
         if (pitch >= height || size <= kSmallestStepFontPt)
             break;
     }
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        page.setCurrentX(page.marginLeft());
-        page.setCurrentY(kStepLinesTopCm + gap + static_cast<double>(i) * pitch);
-        page.Text(lines.at(i));
+    // A smaller face keeps the columns the headings set, with the numbers centred anew.
+    ColumnStarts columns = headingColumns;
+    columns[0] = numberColumn(page, steps, headingColumns[0]);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const double top = kStepLinesTopCm + gap + static_cast<double>(i) * pitch;
+        for (std::size_t c = 0; c < kListingColumns.size(); ++c) {
+            const QString text = QString::fromStdString(steps[i].*kListingColumns[c].field);
+            if (!text.isEmpty())
+                place(page, {columns[c], top, false, text});
+        }
     }
     page.setFontSize(kWorksheetFontSizePt);
 }
@@ -239,15 +328,12 @@ void writeWorksheet(PrintPreview &page,
             place(page, item);
     }
 
-    place(page,
-          {2,
-           7.0,
-           false,
-           QStringLiteral("順序") + spaces(8) + QStringLiteral("リピート") + spaces(13)
-               + QStringLiteral("発光色") + spaces(8) + QStringLiteral("時間")});
-    page.DrawLine(1.8, 7.45, 10.4, 7.45);
+    page.setFontBold(false);
+    const ColumnStarts columns = listingColumns(page, texts.printSteps);
+    writeListingHeading(page, columns);
+    page.DrawLine(1.8, 7.45, kListingRightCm, 7.45);
 
-    writeStepLines(page, fromStd(texts.printStepLines));
+    writeStepLines(page, texts.printSteps, columns);
 
     const std::array<Placed, 9> sensors = {{
         {11.2, 7.0, false, QStringLiteral("光センサー制御")},

@@ -481,11 +481,14 @@ QString PrintPreview::placeLine(const QString &line, double indent, const Measur
 
 QString PrintPreview::widenLine(const QString &line, double lineWidth, double availableWidth) const
 {
-    // Spaces go in front of the words in turn, from the first to the last but one, then round
-    // again; a line without spaces only gains leading spaces. Each added space widens the line
-    // by the width of a space, so the line is measured once.
+    // Spaces go between the words in turn, in front of the second word to the last, then round
+    // again; a line without spaces has nowhere to widen and stays as it is. Nothing goes in front
+    // of the first word: every line of the paragraph starts at the margin. Each added space
+    // widens the line by the width of a space, so the line is measured once.
     const QStringList words = line.split(QLatin1Char(' '));
-    const qsizetype turns = std::max<qsizetype>(words.size() - 1, 1);
+    if (words.size() < 2)
+        return line;
+    const qsizetype turns = words.size() - 1;
     std::vector<int> extra(static_cast<std::size_t>(words.size()), 0);
     const double spaceWidth = this->spaceWidth();
     // The added spaces never grow wider than the paper: margins or indents far below zero
@@ -493,7 +496,7 @@ QString PrintPreview::widenLine(const QString &line, double lineWidth, double av
     const double paperWidth = pageWidth();
     qsizetype added = 0;
     do {
-        extra[static_cast<std::size_t>(added % turns)] += 1;
+        extra[static_cast<std::size_t>(1 + added % turns)] += 1;
         ++added;
     } while (spaceWidth > 0.0
              && lineWidth + static_cast<double>(added + 1) * spaceWidth < availableWidth

@@ -1294,21 +1294,22 @@ void PrintPreviewTest::alignLinePlacesAndWidens_data()
     QTest::newRow("right") << 1 << "aaaa bbbb " << 0.0 << "aaaa bbbb" << 11.5;
     QTest::newRow("right with indent") << 1 << "aaaa" << 1.0 << "aaaa" << 15.5;
     QTest::newRow("centre drops spaces on both sides") << 2 << "  aaaa  " << 0.0 << "aaaa" << 8.25;
+    // Justified lines widen between their words only, so that every line starts at the margin.
     QTest::newRow("justify widens word by word")
-        << 3 << "aaaa bbbb cccc" << 0.0 << "   aaaa    bbbb cccc" << 0.0;
+        << 3 << "aaaa bbbb cccc" << 0.0 << "aaaa    bbbb    cccc" << 0.0;
     QTest::newRow("justify ignores trailing spaces")
-        << 3 << "aaaa bbbb cccc  " << 0.0 << "   aaaa    bbbb cccc" << 0.0;
-    QTest::newRow("justify: a line without spaces gains leading spaces")
-        << 3 << QString(16, u'a') << 0.0 << "    " + QString(16, u'a') << 0.0;
+        << 3 << "aaaa bbbb cccc  " << 0.0 << "aaaa    bbbb    cccc" << 0.0;
+    QTest::newRow("justify: a line without spaces stays as it is")
+        << 3 << QString(16, u'a') << 0.0 << QString(16, u'a') << 0.0;
     QTest::newRow("justify: the first addition is always made")
-        << 3 << "aaaa bbbb cccc ddddd" << 0.0 << " aaaa bbbb cccc ddddd" << 0.0;
+        << 3 << "aaaa bbbb cccc ddddd" << 0.0 << "aaaa  bbbb cccc ddddd" << 0.0;
     QTest::newRow("justify: a line ending in a full stop is left alone")
         << 3 << "aaaa bbbb." << 0.0 << "aaaa bbbb." << 0.0;
     QTest::newRow("justify: an empty line is left alone") << 3 << "" << 0.0 << "" << 0.0;
     QTest::newRow("justify with indent widens less")
-        << 3 << "aaaa bbbb cccc" << 2.0 << "  aaaa   bbbb cccc" << 2.0;
+        << 3 << "aaaa bbbb cccc" << 2.0 << "aaaa   bbbb   cccc" << 2.0;
     QTest::newRow("7 acts as justify")
-        << 7 << "aaaa bbbb cccc" << 0.0 << "   aaaa    bbbb cccc" << 0.0;
+        << 7 << "aaaa bbbb cccc" << 0.0 << "aaaa    bbbb    cccc" << 0.0;
     QTest::newRow("5 acts as right") << 5 << "aaaa" << 0.0 << "aaaa" << 16.5;
 }
 
@@ -1376,10 +1377,10 @@ void PrintPreviewTest::justifiedParagraphWidensWrappedLines()
 
     const QList<PdfPage> pages = readPdf(path);
     QCOMPARE(pages.size(), 1);
-    // The wrapped line " aaaa  bbbb  cccc dddd"; the rest and the short paragraph unwidened.
-    const QList<std::pair<QString, double>> expected{{"aaaa", 1.0},
-                                                     {"bbbb", 7.0},
-                                                     {"cccc", 13.0},
+    // The wrapped line "aaaa  bbbb  cccc  dddd"; the rest and the short paragraph unwidened.
+    const QList<std::pair<QString, double>> expected{{"aaaa", 0.0},
+                                                     {"bbbb", 6.0},
+                                                     {"cccc", 12.0},
                                                      {"dddd", 18.0},
                                                      {"eeeeeeeeeeee", 0.0},
                                                      {"ffff", 0.0},

@@ -71,6 +71,15 @@ TEST(ReportTextsTest, FiveStepExample)
     EXPECT_EQ(print[2], lead + "03" + sp(7) + sp(27) + "白色" + sp(10) + "固定");
     EXPECT_EQ(print[3], lead + "04" + sp(7) + "連続点灯" + sp(14) + "消灯" + sp(10) + "9.5秒");
     EXPECT_EQ(print[4], lead + "05" + sp(54));
+
+    // The same lines field by field, as the worksheet sets them in columns.
+    ASSERT_EQ(texts.printSteps.size(), 24u);
+    EXPECT_EQ(texts.printSteps[0], (PrintStepFields{"01", "リピート開始", "赤色", "0.5秒"}));
+    EXPECT_EQ(texts.printSteps[1], (PrintStepFields{"02", "リピート03回", "緑色", "1.0秒"}));
+    EXPECT_EQ(texts.printSteps[2], (PrintStepFields{"03", "", "白色", "固定"}));
+    EXPECT_EQ(texts.printSteps[3], (PrintStepFields{"04", "連続点灯", "消灯", "9.5秒"}));
+    EXPECT_EQ(texts.printSteps[4], (PrintStepFields{"05", "", "", ""}));
+    EXPECT_EQ(texts.printSteps[23], (PrintStepFields{"24", "", "", ""}));
 }
 
 TEST(ReportTextsTest, RepeatTexts)
