@@ -7,6 +7,7 @@
 
 #include "app/page_demo_window.h"
 #include "widgets/fonts.h"
+#include "widgets/window_placement.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
 
     lumora::PageDemoWindow window;
     window.show();
+    lumora::fitOntoScreen(window);
     if (options.isSet(page))
         window.showPage(options.value(page).toInt() - 1);
     if (options.isSet(zoom))

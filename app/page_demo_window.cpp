@@ -6,11 +6,13 @@
 
 #include <QAction>
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QString>
 #include <QStringList>
@@ -302,7 +304,11 @@ PageDemoWindow::PageDemoWindow()
                            .arg(position.x(), 0, 'f', 2)
                            .arg(position.y(), 0, 'f', 2));
             });
-    resize(1100, 850);
+    // As large as the screen allows, up to a size that shows a page with room around it.
+    QSize size(1100, 850);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize());
+    resize(size);
 }
 
 void PageDemoWindow::showPage(int index)

@@ -4,12 +4,14 @@
 #include "app/page_demo_window.h"
 #include "report/page_output/preview_view.h"
 #include "report/page_output/print_preview.h"
+#include "widgets/window_placement.h"
 
 #include "scripted_printer_dialogs.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +27,7 @@ class PageDemoTest : public QObject
 private slots:
     void printingKeepsThePageLabel_data();
     void printingKeepsThePageLabel();
+    void windowFitsTheScreen();
 };
 
 void PageDemoTest::printingKeepsThePageLabel_data()
@@ -56,6 +59,25 @@ void PageDemoTest::printingKeepsThePageLabel()
     QCOMPARE(window.view()->shownPage(), 2);
     QCOMPARE(window.statusBar()->currentMessage(), message);
     QCOMPARE(QFile::exists(pdf), writable);
+}
+
+// On a small screen (the offscreen platform's is 800×800) the demo opens no larger than the
+// screen's free area, and wholly on it.
+void PageDemoTest::windowFitsTheScreen()
+{
+    PageDemoWindow window;
+    window.show();
+    lumora::fitOntoScreen(window);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect available = window.screen()->availableGeometry();
+    QVERIFY2(available.contains(window.frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                            .arg(window.frameGeometry().x())
+                            .arg(window.frameGeometry().y())
+                            .arg(window.frameGeometry().width())
+                            .arg(window.frameGeometry().height())
+                            .arg(available.width())
+                            .arg(available.height())));
 }
 
 QTEST_MAIN(PageDemoTest)
