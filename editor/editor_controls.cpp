@@ -4,6 +4,7 @@
 
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -72,6 +73,14 @@ void DragTile::mousePressEvent(QMouseEvent *event)
     drag->exec(Qt::CopyAction);
 }
 
+void answerDrag(QDragMoveEvent *event, const QString &refusal)
+{
+    if (refusal.isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
 DropPicture::DropPicture(QWidget *parent)
     : QLabel(parent)
 {
@@ -79,18 +88,32 @@ DropPicture::DropPicture(QWidget *parent)
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
+QString DropPicture::refusalFor(const QMimeData *data) const
+{
+    return m_rule ? m_rule(tileFromMimeData(data)) : QString();
+}
+
 void DropPicture::dragEnterEvent(QDragEnterEvent *event)
 {
-    event->acceptProposedAction();
+    dragMoveEvent(event);
 }
 
 void DropPicture::dragMoveEvent(QDragMoveEvent *event)
 {
-    event->acceptProposedAction();
+    const QString refusal = refusalFor(event->mimeData());
+    answerDrag(event, refusal);
+    emit dragJudged(refusal);
 }
 
 void DropPicture::dropEvent(QDropEvent *event)
 {
+    // A drop normally never follows a refused move; one that does anyway is refused alike.
+    const QString refusal = refusalFor(event->mimeData());
+    if (!refusal.isEmpty()) {
+        event->ignore();
+        emit dragJudged(refusal);
+        return;
+    }
     event->acceptProposedAction();
     emit dropped(tileFromMimeData(event->mimeData()));
 }
@@ -100,19 +123,53 @@ void DropPicture::mousePressEvent(QMouseEvent *event)
     emit pressed(event->button(), event->globalPosition().toPoint());
 }
 
-SwitchButton::SwitchButton(const QPixmap &raised, const QPixmap &pressed, QWidget *parent)
-    : QLabel(parent)
-    , m_raised(raised)
-    , m_pressed(pressed)
+SwitchButton::SwitchButton(const QString &name,
+                           const QPixmap &dark,
+                           const QPixmap &lit,
+                           QWidget *parent)
+    : QAbstractButton(parent)
+    , m_name(name)
+    , m_dark(dark)
+    , m_lit(lit)
 {
-    setPixmap(m_raised);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setFocusPolicy(Qt::StrongFocus);
+    setText(name);
+    setAccessibleName(name);
+}
+
+void SwitchButton::setSelected(bool selected)
+{
+    m_selected = selected;
+    // A screen reader says which half is chosen, as the light does for the eye.
+    setAccessibleName(selected ? m_name + QStringLiteral("（選択中）") : m_name);
+    update();
+}
+
+QSize SwitchButton::sizeHint() const
+{
+    return m_dark.deviceIndependentSize().toSize();
+}
+
+void SwitchButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QPixmap &shown = pixmap();
+    painter.drawPixmap(0, 0, shown);
+    if (hasFocus()) {
+        // The keyboard's place, in white dots on the window's dark blue.
+        const QSizeF size = shown.deviceIndependentSize();
+        const QRectF around = QRectF(QPointF(0, 0), size).adjusted(1.5, 1.5, -1.5, -1.5);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(around, around.height() / 2, around.height() / 2);
+    }
 }
 
 void SwitchButton::mousePressEvent(QMouseEvent *event)
 {
     m_held = true;
-    setPixmap(m_pressed);
+    update();
     event->accept();
 }
 
@@ -121,9 +178,19 @@ void SwitchButton::mouseReleaseEvent(QMouseEvent *event)
     if (!m_held)
         return;
     m_held = false;
-    setPixmap(m_raised);
+    update();
     if (rect().contains(event->position().toPoint()))
-        emit clicked();
+        click();
+}
+
+void SwitchButton::keyPressEvent(QKeyEvent *event)
+{
+    // Space is the button's own key; Enter chooses the half as well, as a pupil tries first.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void RoundedFrame::paintEvent(QPaintEvent *)

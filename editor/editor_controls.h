@@ -5,12 +5,15 @@
 
 #include "widgets/picture_button.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
+class QDragMoveEvent;
 class QMimeData;
 
 namespace lumora {
@@ -62,8 +65,16 @@ private:
     QSize m_dragSize;
 };
 
+// Whether a place takes a drag: an empty text where the drop would be taken, otherwise why not,
+// in words a pupil reads. The same rule answers while the tile is dragged over the place and
+// when it is dropped, so the cursor never promises a drop that then does nothing.
+using DropRule = std::function<QString(const std::optional<TileRef> &tile)>;
+
+// Takes the drag where `refusal` is empty; otherwise ignores it, which shows the no-drop cursor.
+void answerDrag(QDragMoveEvent *event, const QString &refusal);
+
 // A picture that takes drops and reports presses: the step pictures and the condition cells.
-// Every drop is reported, ours or not, because a drop of anything counts as an edit.
+// Without a rule it takes every drag.
 class DropPicture : public QLabel
 {
     Q_OBJECT
@@ -71,8 +82,13 @@ class DropPicture : public QLabel
 public:
     explicit DropPicture(QWidget *parent = nullptr);
 
+    void setDropRule(DropRule rule) { m_rule = std::move(rule); }
+
 signals:
+    // A drop the rule takes.
     void dropped(std::optional<lumora::TileRef> tile);
+    // The rule's answer for a drag over the picture, and for a drop it refuses.
+    void dragJudged(const QString &refusal);
     void pressed(Qt::MouseButton button, QPoint globalPosition);
 
 protected:
@@ -80,29 +96,47 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QString refusalFor(const QMimeData *data) const;
+
+    DropRule m_rule;
 };
 
-// An on or off button of a sensor switch: the raised picture, and the pressed picture while a
-// mouse button is held on it. Any button's release over it clicks.
-class SwitchButton : public QLabel
+// One half of a sensor's on/off switch. The half that is the switch's state is lit and pressed
+// in, the other dark, so the state shows at a glance; a half also lights while a mouse button
+// is held on it. Any mouse button's release over it clicks, and so do Space and Enter.
+class SwitchButton : public QAbstractButton
 {
     Q_OBJECT
 
 public:
-    SwitchButton(const QPixmap &raised, const QPixmap &pressed, QWidget *parent = nullptr);
+    // `name` is what a screen reader says for the half, such as "音センサー オン".
+    SwitchButton(const QString &name,
+                 const QPixmap &dark,
+                 const QPixmap &lit,
+                 QWidget *parent = nullptr);
 
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
     bool isHeld() const { return m_held; }
-
-signals:
-    void clicked();
+    // The picture the button shows now.
+    const QPixmap &pixmap() const { return isLit() ? m_lit : m_dark; }
+    QSize sizeHint() const override;
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QPixmap m_raised;
-    QPixmap m_pressed;
+    bool isLit() const { return m_selected || m_held || isDown(); }
+
+    QString m_name;
+    QPixmap m_dark;
+    QPixmap m_lit;
+    bool m_selected = false;
     bool m_held = false;
 };
 

@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -212,6 +213,10 @@ frmMain::frmMain(QWidget *parent)
     buildSensorA(client);
     buildLowerBand(client);
 
+    // The line below the window where a refused drop says why.
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->setFont(japaneseFont(9.75));
+
     refreshFromModel();
     showDeviceConnected(false);
     setFixedSize(sizeHint());
@@ -283,7 +288,6 @@ void frmMain::buildMenus()
 
     QMenu *display = menuBar()->addMenu(QStringLiteral("表示(&D)"));
     display->setObjectName(QStringLiteral("mnuEq"));
-    addAction(display, "mnuEqStand", QStringLiteral("センサー制御Ａ(&A)"));
     m_mnuEqb = addAction(display,
                          "mnuEqb",
                          QStringLiteral("センサー制御Ｂ(&B)"),
@@ -434,6 +438,9 @@ void frmMain::buildStrip(QWidget *client)
         auto *step = new DropPicture(m_picContent);
         step->setObjectName(QStringLiteral("picAction%1").arg(i));
         step->setGeometry(x, kStepPictureY, kStepPictureSide, kStepPictureSide);
+        step->setDropRule(
+            [this, i](const std::optional<TileRef> &tile) { return stepDropRefusal(i, tile); });
+        connect(step, &DropPicture::dragJudged, this, &frmMain::showDropVerdict);
         connect(step, &DropPicture::dropped, this, [this, i](std::optional<TileRef> tile) {
             dropOnStep(i, tile);
         });
@@ -535,6 +542,10 @@ void frmMain::buildSensorA(QWidget *client)
         auto *cell = new DropPicture(client);
         cell->setObjectName(QStringLiteral("picActionA%1").arg(c));
         cell->setGeometry(kConditionCellX[c], kSensorTileY, 46, 46);
+        cell->setDropRule([this, c](const std::optional<TileRef> &tile) {
+            return conditionCellDropRefusal(c, tile);
+        });
+        connect(cell, &DropPicture::dragJudged, this, &frmMain::showDropVerdict);
         connect(cell, &DropPicture::dropped, this, [this, c](std::optional<TileRef> tile) {
             dropOnConditionCell(c, tile);
         });
@@ -613,15 +624,15 @@ void frmMain::buildPanelB()
     m_soundIndicator[1] = picture(m_picB, {}, QRect(23, 60, 28, 14));
     m_soundIndicator[1]->setObjectName(QStringLiteral("PicSoundopt2"));
 
-    const QPixmap onRaised = artworkPixmap(QStringLiteral("switch_on_raised"));
-    const QPixmap onPressed = artworkPixmap(QStringLiteral("switch_on_pressed"));
-    const QPixmap offRaised = artworkPixmap(QStringLiteral("switch_off_raised"));
-    const QPixmap offPressed = artworkPixmap(QStringLiteral("switch_off_pressed"));
-    m_soundOn = new SwitchButton(onRaised, onPressed, m_picB);
+    const QPixmap onDark = artworkPixmap(QStringLiteral("switch_on_raised"));
+    const QPixmap onLit = artworkPixmap(QStringLiteral("switch_on_pressed"));
+    const QPixmap offDark = artworkPixmap(QStringLiteral("switch_off_raised"));
+    const QPixmap offLit = artworkPixmap(QStringLiteral("switch_off_pressed"));
+    m_soundOn = new SwitchButton(QStringLiteral("音センサー オン"), onDark, onLit, m_picB);
     m_soundOn->setObjectName(QStringLiteral("PicSound0"));
     m_soundOn->setGeometry(56, 39, 65, 17);
     connect(m_soundOn, &SwitchButton::clicked, this, [this] { setSoundSwitch(true); });
-    m_soundOff = new SwitchButton(offRaised, offPressed, m_picB);
+    m_soundOff = new SwitchButton(QStringLiteral("音センサー オフ"), offDark, offLit, m_picB);
     m_soundOff->setObjectName(QStringLiteral("PicSound1"));
     m_soundOff->setGeometry(56, 60, 65, 17);
     connect(m_soundOff, &SwitchButton::clicked, this, [this] { setSoundSwitch(false); });
@@ -669,13 +680,15 @@ void frmMain::buildPanelC()
     m_rayIndicator[1] = picture(m_picC, {}, QRect(160, 60, 28, 19));
     m_rayIndicator[1]->setObjectName(QStringLiteral("PicRayopt2"));
 
-    m_rayOn = new SwitchButton(artworkPixmap(QStringLiteral("switch_on_raised")),
+    m_rayOn = new SwitchButton(QStringLiteral("赤外線センサー オン"),
+                               artworkPixmap(QStringLiteral("switch_on_raised")),
                                artworkPixmap(QStringLiteral("switch_on_pressed")),
                                m_picC);
     m_rayOn->setObjectName(QStringLiteral("PicRay0"));
     m_rayOn->setGeometry(192, 39, 65, 17);
     connect(m_rayOn, &SwitchButton::clicked, this, [this] { setInfraredSwitch(true); });
-    m_rayOff = new SwitchButton(artworkPixmap(QStringLiteral("switch_off_raised")),
+    m_rayOff = new SwitchButton(QStringLiteral("赤外線センサー オフ"),
+                                artworkPixmap(QStringLiteral("switch_off_raised")),
                                 artworkPixmap(QStringLiteral("switch_off_pressed")),
                                 m_picC);
     m_rayOff->setObjectName(QStringLiteral("PicRay1"));
@@ -814,6 +827,10 @@ void frmMain::refreshFromModel()
     m_infraredIndicatorOn = sensors.infraredOn;
     m_rayIndicator[0]->setPixmap(sensors.infraredOn ? selected : unselected);
     m_rayIndicator[1]->setPixmap(sensors.infraredOn ? unselected : selected);
+    m_soundOn->setSelected(sensors.soundOn);
+    m_soundOff->setSelected(!sensors.soundOn);
+    m_rayOn->setSelected(sensors.infraredOn);
+    m_rayOff->setSelected(!sensors.infraredOn);
 
     m_mnuEqb->setChecked(sensors.soundShown);
     m_mnuEqC->setChecked(sensors.infraredShown);
@@ -827,6 +844,14 @@ void frmMain::recordGesture()
     m_history.record(m_program);
     m_undoAction->setEnabled(m_history.canUndo());
     m_redoAction->setEnabled(m_history.canRedo());
+}
+
+void frmMain::markChangedUnlessSame(const LightProgram &before)
+{
+    // A click, a refused drop or a cancelled dialog leaves nothing to save, and closing must
+    // not ask about a program nobody changed.
+    if (!m_program.sameProgram(before))
+        m_program.changed = true;
 }
 
 void frmMain::undo()
@@ -877,35 +902,165 @@ void frmMain::initialiseProgram()
     refreshFromModel();
 }
 
+namespace {
+
+// What a dragged thing is, to the places that take some tiles and not others.
+enum class Dragged { Colour, RepeatStart, RepeatEnd, LightTile, Foreign };
+
+Dragged draggedKind(const std::optional<TileRef> &tile)
+{
+    if (!tile)
+        return Dragged::Foreign;
+    if (tile->family == TileRef::Family::Light)
+        return Dragged::LightTile;
+    if (tile->index == kRepeatStartTile)
+        return Dragged::RepeatStart;
+    if (tile->index == kRepeatEndTile)
+        return Dragged::RepeatEnd;
+    return Dragged::Colour;
+}
+
+// Why a place refuses a tile, said the way the pupil sees the window: the tiles by the words on
+// them, the places by where they are.
+const QString kOnlyColoursOnSteps = QStringLiteral("ここには、色のタイルを置きます。");
+const QString kStartGoesAbove = QStringLiteral("「開始」は、色の上にある小さなわくに置きます。");
+const QString kEndGoesAbove = QStringLiteral("「1回」は、色の上にある小さなわくに置きます。");
+const QString kLightTileGoesBelow = QStringLiteral(
+    "このタイルは、センサー制御Ａの「条件 1」か「条件 2」に置きます。");
+const QString kColourGoesBelow = QStringLiteral("色のタイルは、すぐ下の四角に置きます。");
+const QString kOnlyMarksOnPanels = QStringLiteral("ここには、「開始」か「1回」を置きます。");
+const QString kNoStartOnLastStep = QStringLiteral("24番には「開始」を置けません。");
+const QString kNoEndOnFirstStep = QStringLiteral("1番には「1回」を置けません。");
+const QString kStartsNeedAnEnd = QStringLiteral(
+    "「開始」と「開始」のあいだには、「1回」がいります。");
+const QString kEndsNeedAStart = QStringLiteral(
+    "「1回」と「1回」のあいだには、「開始」がいります。");
+const QString kPaletteGoesAbove = QStringLiteral(
+    "色やリピートのタイルは、上の「制御プログラム」に置きます。");
+const QString kOnlyLightTilesInCells = QStringLiteral("ここには、光センサーのタイルを置きます。");
+const QString kDetectionCellTakes = QStringLiteral("ここには「明るい」か「暗い」を置きます。");
+const QString kReactionCellTakes = QStringLiteral("ここには「点灯」か「消灯」を置きます。");
+
+// How long a refusal stays in the status line: long enough to read after the tile is let go.
+constexpr int kRefusalShownMs = 8000;
+
+} // namespace
+
+QString frmMain::stepDropRefusal(int, const std::optional<TileRef> &tile) const
+{
+    switch (draggedKind(tile)) {
+    case Dragged::Colour:
+        return {};
+    case Dragged::RepeatStart:
+        return kStartGoesAbove;
+    case Dragged::RepeatEnd:
+        return kEndGoesAbove;
+    case Dragged::LightTile:
+        return kLightTileGoesBelow;
+    case Dragged::Foreign:
+        break;
+    }
+    return kOnlyColoursOnSteps;
+}
+
+QString frmMain::repeatPanelDropRefusal(int step, const std::optional<TileRef> &tile) const
+{
+    using Placement = LightProgram::Placement;
+    switch (draggedKind(tile)) {
+    case Dragged::RepeatStart:
+        switch (m_program.repeatStartPlacement(step)) {
+        case Placement::Allowed:
+            return {};
+        case Placement::WrongEndOfStrip:
+            return kNoStartOnLastStep;
+        case Placement::NextToSameKind:
+            return kStartsNeedAnEnd;
+        }
+        break;
+    case Dragged::RepeatEnd:
+        switch (m_program.repeatEndPlacement(step)) {
+        case Placement::Allowed:
+            return {};
+        case Placement::WrongEndOfStrip:
+            return kNoEndOnFirstStep;
+        case Placement::NextToSameKind:
+            return kEndsNeedAStart;
+        }
+        break;
+    case Dragged::Colour:
+        return kColourGoesBelow;
+    case Dragged::LightTile:
+        return kLightTileGoesBelow;
+    case Dragged::Foreign:
+        break;
+    }
+    return kOnlyMarksOnPanels;
+}
+
+QString frmMain::conditionCellDropRefusal(int cell, const std::optional<TileRef> &tile) const
+{
+    switch (draggedKind(tile)) {
+    case Dragged::LightTile: {
+        // The program's own rule decides which pair a cell takes.
+        LightProgram trial = m_program;
+        if (trial.setLightTile(cell, kLightTiles[tile->index]))
+            return {};
+        return cell % 2 == 0 ? kDetectionCellTakes : kReactionCellTakes;
+    }
+    case Dragged::Colour:
+    case Dragged::RepeatStart:
+    case Dragged::RepeatEnd:
+        return kPaletteGoesAbove;
+    case Dragged::Foreign:
+        break;
+    }
+    return kOnlyLightTilesInCells;
+}
+
+void frmMain::showDropVerdict(const QString &refusal)
+{
+    if (!refusal.isEmpty())
+        statusBar()->showMessage(refusal, kRefusalShownMs);
+    else
+        statusBar()->clearMessage();
+}
+
 void frmMain::dropOnStep(int step, std::optional<TileRef> tile)
 {
-    if (tile && tile->family == TileRef::Family::Palette && tile->index < kColourCount)
-        (void) m_program.setColour(step, static_cast<LedColour>(tile->index));
-    markChanged();
+    if (const QString refusal = stepDropRefusal(step, tile); !refusal.isEmpty()) {
+        showDropVerdict(refusal);
+        return;
+    }
+    const LightProgram before = m_program;
+    (void) m_program.setColour(step, static_cast<LedColour>(tile->index));
+    markChangedUnlessSame(before);
     refreshFromModel();
 }
 
 void frmMain::dropOnRepeatPanel(int step, std::optional<TileRef> tile)
 {
-    if (tile && tile->family == TileRef::Family::Palette) {
-        bool accepted = true;
-        if (tile->index == kRepeatStartTile)
-            accepted = m_program.placeRepeatStart(step);
-        else if (tile->index == kRepeatEndTile)
-            accepted = m_program.placeRepeatEnd(step);
-        // A refused placement is no edit at all: the panel stays as it was.
-        if (!accepted)
-            return;
+    if (const QString refusal = repeatPanelDropRefusal(step, tile); !refusal.isEmpty()) {
+        showDropVerdict(refusal);
+        return;
     }
-    markChanged();
+    const LightProgram before = m_program;
+    if (tile->index == kRepeatStartTile)
+        (void) m_program.placeRepeatStart(step);
+    else
+        (void) m_program.placeRepeatEnd(step);
+    markChangedUnlessSame(before);
     refreshFromModel();
 }
 
 void frmMain::dropOnConditionCell(int cell, std::optional<TileRef> tile)
 {
-    if (tile && tile->family == TileRef::Family::Light)
-        (void) m_program.setLightTile(cell, kLightTiles[tile->index]);
-    markChanged();
+    if (const QString refusal = conditionCellDropRefusal(cell, tile); !refusal.isEmpty()) {
+        showDropVerdict(refusal);
+        return;
+    }
+    const LightProgram before = m_program;
+    (void) m_program.setLightTile(cell, kLightTiles[tile->index]);
+    markChangedUnlessSame(before);
     refreshFromModel();
 }
 
@@ -1141,13 +1296,21 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             continue;
         switch (event->type()) {
         case QEvent::DragEnter:
-        case QEvent::DragMove:
-            static_cast<QDragMoveEvent *>(event)->acceptProposedAction();
+        case QEvent::DragMove: {
+            auto *move = static_cast<QDragMoveEvent *>(event);
+            const QString refusal = repeatPanelDropRefusal(i, tileFromMimeData(move->mimeData()));
+            answerDrag(move, refusal);
+            showDropVerdict(refusal);
             return true;
+        }
         case QEvent::Drop: {
             auto *drop = static_cast<QDropEvent *>(event);
-            drop->acceptProposedAction();
-            dropOnRepeatPanel(i, tileFromMimeData(drop->mimeData()));
+            const std::optional<TileRef> tile = tileFromMimeData(drop->mimeData());
+            if (repeatPanelDropRefusal(i, tile).isEmpty())
+                drop->acceptProposedAction();
+            else
+                drop->ignore();
+            dropOnRepeatPanel(i, tile);
             return true;
         }
         default:

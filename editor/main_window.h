@@ -98,6 +98,11 @@ public:
     void dropOnStep(int step, std::optional<TileRef> tile);
     void dropOnRepeatPanel(int step, std::optional<TileRef> tile);
     void dropOnConditionCell(int cell, std::optional<TileRef> tile);
+    // Why a drop of `tile` there would be refused, in a pupil's words; empty where it is taken.
+    // A drag asks while it passes over the place, and the drop asks again.
+    QString stepDropRefusal(int step, const std::optional<TileRef> &tile) const;
+    QString repeatPanelDropRefusal(int step, const std::optional<TileRef> &tile) const;
+    QString conditionCellDropRefusal(int cell, const std::optional<TileRef> &tile) const;
     void pressOnStep(int step, Qt::MouseButton button, QPoint globalPosition);
     void pressOnRepeatPanel(int step, Qt::MouseButton button, QPoint globalPosition);
     void pressOnConditionCell(int cell, Qt::MouseButton button, QPoint globalPosition);
@@ -174,6 +179,11 @@ private:
     void buildPanelC();
     void layOutLowerBand();
     void markChanged() { m_program.changed = true; }
+    // Says in the status line why the place under a dragged tile refuses it, and clears that
+    // once the tile is over a place that takes it.
+    void showDropVerdict(const QString &refusal);
+    // Counts the program as changed when the gesture made it differ from `before`.
+    void markChangedUnlessSame(const LightProgram &before);
     // A wheel or a touch pad's swipe over the strip scrolls it sideways.
     void scrollStripByWheel(const QWheelEvent &wheel);
     // Makes the program as it now stands one step of the history, unless it is the same as

@@ -23,9 +23,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
@@ -79,20 +81,46 @@ QMimeData *dragData(const Tile &tile)
     return text;
 }
 
-// A drag that enters `target` and is dropped on it, as the system delivers it.
-void dropOn(QWidget *target, const Tile &tile)
+// What a place answered a drag: whether it took the drag as it entered and moved (the cursor
+// the pupil saw), whether it took the drop, and what the window's status line said meanwhile.
+struct DragAnswer
+{
+    bool enterTaken = false;
+    bool moveTaken = false;
+    bool dropTaken = false;
+    QString status;
+};
+
+QString statusLine(const QWidget *control)
+{
+    return qobject_cast<QMainWindow *>(control->window())->statusBar()->currentMessage();
+}
+
+// A drag that enters `target`, moves over it and is let go there, as the system delivers it: a
+// place that refused the move gets no drop, unless `dropAnyway` sends one all the same.
+DragAnswer dragAndDrop(QWidget *target, const Tile &tile, bool dropAnyway = false)
 {
     const std::unique_ptr<QMimeData> data(dragData(tile));
     const QPoint centre = target->rect().center();
+    DragAnswer answer;
     QDragEnterEvent enter(centre, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
-    // Every target takes every drag, also one it will do nothing with.
-    QVERIFY(enter.isAccepted());
+    answer.enterTaken = enter.isAccepted();
     QDragMoveEvent move(centre, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(centre), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    QVERIFY(drop.isAccepted());
+    answer.moveTaken = move.isAccepted();
+    answer.status = statusLine(target);
+    if (answer.moveTaken || dropAnyway) {
+        QDropEvent drop(QPointF(centre), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        answer.dropTaken = drop.isAccepted();
+    }
+    return answer;
+}
+
+void dropOn(QWidget *target, const Tile &tile)
+{
+    (void) dragAndDrop(target, tile);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -353,6 +381,17 @@ QString firstMismatch(const frmMain &window)
         if (!samePicture(label(window, row.off)->pixmap(), indicatorPicture(!row.switchOn)))
             return QString::fromLatin1(row.off);
     }
+    // The half of each switch that is its state is the one chosen.
+    const std::pair<const SwitchButton *, bool> halves[] = {
+        {window.PicSound0(), sensors.soundOn},
+        {window.PicSound1(), !sensors.soundOn},
+        {window.PicRay0(), sensors.infraredOn},
+        {window.PicRay1(), !sensors.infraredOn},
+    };
+    for (const auto &[half, chosen] : halves) {
+        if (half->isSelected() != chosen)
+            return half->objectName() + QStringLiteral(" chosen %1").arg(half->isSelected());
+    }
 
     if (window.action(QStringLiteral("mnuEqb"))->isChecked() != sensors.soundShown)
         return QStringLiteral("mnuEqb check mark");
@@ -495,6 +534,9 @@ struct CellDrop
 using CellDrops = QList<CellDrop>;
 using Slots = std::array<LightTile, kLightSlotCount>;
 
+// The three kinds of place a tile is dropped on.
+enum class DropPlace { StepPicture, MarkerPanel, ConditionCell };
+
 // Every gesture of the window whose effect on `changed` is fixed.
 enum class Gesture {
     LeftPressOnStep,
@@ -538,7 +580,6 @@ enum class Gesture {
     InfraredOffClick,
     ToggleSoundPanel,
     ToggleInfraredPanel,
-    SensorAMenu,
     SpinTimeUp,
     SpinTimeDown,
     LightSliderValue,
@@ -607,6 +648,7 @@ Q_DECLARE_METATYPE(lumora::LedColour)
 Q_DECLARE_METATYPE(Marks)
 Q_DECLARE_METATYPE(CellDrops)
 Q_DECLARE_METATYPE(Slots)
+Q_DECLARE_METATYPE(DropPlace)
 Q_DECLARE_METATYPE(Gesture)
 Q_DECLARE_METATYPE(DialogAnswer)
 Q_DECLARE_METATYPE(LowerBandLook)
@@ -630,6 +672,8 @@ private slots:
     // Repeat marks
     void repeatPanelDrops_data();
     void repeatPanelDrops();
+    void dragsShowWhereTheyWillBeRefused_data();
+    void dragsShowWhereTheyWillBeRefused();
     void startAndEndSequence();
     void repeatCountDialog_data();
     void repeatCountDialog();
@@ -648,6 +692,9 @@ private slots:
     void switchButtons_data();
     void switchButtons();
     void switchButtonPressedLook();
+    void switchesShowTheirState_data();
+    void switchesShowTheirState();
+    void switchesByKeyboard();
     void togglingPanelsSwitchesThemOff();
     void pictureButtons_data();
     void pictureButtons();
@@ -769,10 +816,13 @@ void MainWindowTest::otherDropsOnAStepChangeNothing()
     setProgram(window, program);
     const QPixmap before = window.picAction(stepIndex(number))->pixmap();
 
-    dropOn(window.picAction(stepIndex(number)), tile);
+    // The step refuses the drag, and a drop that arrives all the same.
+    const DragAnswer answer = dragAndDrop(window.picAction(stepIndex(number)), tile, true);
 
+    QVERIFY(!answer.moveTaken);
+    QVERIFY(!answer.dropTaken);
     VERIFY_PROGRAM(window.program(), program);
-    QVERIFY(window.program().changed);
+    QVERIFY(!window.program().changed);
     QVERIFY(samePicture(window.picAction(stepIndex(number))->pixmap(), before));
     QCOMPARE(firstMismatch(window), QString());
 }
@@ -823,7 +873,7 @@ void MainWindowTest::repeatPanelDrops_data()
     QTest::addColumn<Tile>("tile");
     QTest::addColumn<int>("number");
     QTest::addColumn<Marks>("after");
-    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("taken");
 
     const RepeatMark start = RepeatMark::start();
     const RepeatMark end = RepeatMark::end(1);
@@ -853,13 +903,12 @@ void MainWindowTest::repeatPanelDrops_data()
         << Marks{{4, start}} << kStartTile << 4 << Marks{{4, start}} << true;
     QTest::newRow("start over a lone end")
         << Marks{{7, RepeatMark::end(3)}} << kStartTile << 7 << Marks{{7, start}} << true;
-    QTest::newRow("colour tile changes nothing")
-        << block << colourTile(LedColour::White) << 4 << block << true;
-    QTest::newRow("colour tile on a marked panel changes nothing")
-        << block << colourTile(LedColour::Off) << 6 << block << true;
-    QTest::newRow("light tile changes nothing")
-        << block << lightTile(LightTile::C) << 3 << block << true;
-    QTest::newRow("foreign drag changes nothing") << block << kForeign << 10 << block << true;
+    QTest::newRow("colour tile refused")
+        << block << colourTile(LedColour::White) << 4 << block << false;
+    QTest::newRow("colour tile on a marked panel refused")
+        << block << colourTile(LedColour::Off) << 6 << block << false;
+    QTest::newRow("light tile refused") << block << lightTile(LightTile::C) << 3 << block << false;
+    QTest::newRow("foreign drag refused") << block << kForeign << 10 << block << false;
 }
 
 void MainWindowTest::repeatPanelDrops()
@@ -868,15 +917,132 @@ void MainWindowTest::repeatPanelDrops()
     QFETCH(Tile, tile);
     QFETCH(int, number);
     QFETCH(Marks, after);
-    QFETCH(bool, changed);
+    QFETCH(bool, taken);
 
     frmMain window;
     setProgram(window, withMarks(before));
 
-    dropOn(window.pnlCycle(stepIndex(number)), tile);
+    const DragAnswer answer = dragAndDrop(window.pnlCycle(stepIndex(number)), tile, true);
 
+    QCOMPARE(answer.moveTaken, taken);
+    QCOMPARE(answer.dropTaken, taken);
     VERIFY_PROGRAM(window.program(), withMarks(after));
-    QCOMPARE(window.program().changed, changed);
+    QCOMPARE(window.program().changed, !withMarks(before).sameProgram(withMarks(after)));
+    QCOMPARE(firstMismatch(window), QString());
+}
+
+void MainWindowTest::dragsShowWhereTheyWillBeRefused_data()
+{
+    QTest::addColumn<LightProgram>("program");
+    QTest::addColumn<DropPlace>("place");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<Tile>("tile");
+    QTest::addColumn<QString>("refusal"); // empty where the drop is taken
+
+    const LightProgram empty;
+    const LightProgram coloured = ProgramBuilder().colour(4, LedColour::Red, 3);
+    const LightProgram block = withMarks({{3, RepeatMark::start()}, {6, RepeatMark::end(1)}});
+    const QString lightTileElsewhere = QStringLiteral(
+        "このタイルは、センサー制御Ａの「条件 1」か「条件 2」に置きます。");
+    const QString paletteElsewhere = QStringLiteral(
+        "色やリピートのタイルは、上の「制御プログラム」に置きます。");
+    using enum DropPlace;
+
+    QTest::newRow("colour on a step")
+        << empty << StepPicture << 3 << colourTile(LedColour::Green) << QString();
+    QTest::newRow("開始 on a step")
+        << coloured << StepPicture << 3 << kStartTile
+        << QStringLiteral("「開始」は、色の上にある小さなわくに置きます。");
+    QTest::newRow("1回 on a step")
+        << coloured << StepPicture << 3 << kEndTile
+        << QStringLiteral("「1回」は、色の上にある小さなわくに置きます。");
+    QTest::newRow("light tile on a step")
+        << empty << StepPicture << 0 << lightTile(LightTile::B) << lightTileElsewhere;
+    QTest::newRow("foreign drag on a step") << empty << StepPicture << 0 << kForeign
+                                            << QStringLiteral("ここには、色のタイルを置きます。");
+
+    QTest::newRow("開始 on an empty strip") << empty << MarkerPanel << 0 << kStartTile << QString();
+    QTest::newRow("1回 after a 開始") << withMarks({{3, RepeatMark::start()}}) << MarkerPanel
+                                      << stepIndex(8) << kEndTile << QString();
+    QTest::newRow("開始 on step 24") << empty << MarkerPanel << stepIndex(24) << kStartTile
+                                     << QStringLiteral("24番には「開始」を置けません。");
+    QTest::newRow("1回 on step 1") << empty << MarkerPanel << stepIndex(1) << kEndTile
+                                   << QStringLiteral("1番には「1回」を置けません。");
+    QTest::newRow("開始 inside a block")
+        << block << MarkerPanel << stepIndex(5) << kStartTile
+        << QStringLiteral("「開始」と「開始」のあいだには、「1回」がいります。");
+    QTest::newRow("1回 inside a block")
+        << block << MarkerPanel << stepIndex(4) << kEndTile
+        << QStringLiteral("「1回」と「1回」のあいだには、「開始」がいります。");
+    QTest::newRow("colour on a panel") << empty << MarkerPanel << 2 << colourTile(LedColour::White)
+                                       << QStringLiteral("色のタイルは、すぐ下の四角に置きます。");
+    QTest::newRow("light tile on a panel")
+        << empty << MarkerPanel << 2 << lightTile(LightTile::C) << lightTileElsewhere;
+    QTest::newRow("foreign drag on a panel")
+        << empty << MarkerPanel << 2 << kForeign
+        << QStringLiteral("ここには、「開始」か「1回」を置きます。");
+
+    QTest::newRow("明るい on a detection cell")
+        << empty << ConditionCell << 2 << lightTile(LightTile::A) << QString();
+    QTest::newRow("消灯 on a reaction cell")
+        << empty << ConditionCell << 1 << lightTile(LightTile::D) << QString();
+    QTest::newRow("点灯 on a detection cell")
+        << empty << ConditionCell << 0 << lightTile(LightTile::C)
+        << QStringLiteral("ここには「明るい」か「暗い」を置きます。");
+    QTest::newRow("暗い on a reaction cell")
+        << empty << ConditionCell << 3 << lightTile(LightTile::B)
+        << QStringLiteral("ここには「点灯」か「消灯」を置きます。");
+    QTest::newRow("colour on a cell")
+        << empty << ConditionCell << 0 << colourTile(LedColour::Blue) << paletteElsewhere;
+    QTest::newRow("開始 on a cell")
+        << empty << ConditionCell << 1 << kStartTile << paletteElsewhere;
+    QTest::newRow("foreign drag on a cell")
+        << empty << ConditionCell << 3 << kForeign
+        << QStringLiteral("ここには、光センサーのタイルを置きます。");
+}
+
+void MainWindowTest::dragsShowWhereTheyWillBeRefused()
+{
+    QFETCH(LightProgram, program);
+    QFETCH(DropPlace, place);
+    QFETCH(int, index);
+    QFETCH(Tile, tile);
+    QFETCH(QString, refusal);
+
+    frmMain window;
+    showAndWait(window);
+    setProgram(window, program);
+    QWidget *target = nullptr;
+    switch (place) {
+    case DropPlace::StepPicture:
+        target = window.picAction(index);
+        break;
+    case DropPlace::MarkerPanel:
+        target = window.pnlCycle(index);
+        break;
+    case DropPlace::ConditionCell:
+        target = window.picActionA(index);
+        break;
+    }
+    // A reason from an earlier refusal is gone once a tile is over a place that takes it.
+    window.statusBar()->showMessage(QStringLiteral("前のわけ"));
+
+    const DragAnswer answer = dragAndDrop(target, tile, true);
+
+    const bool taken = refusal.isEmpty();
+    QCOMPARE(answer.enterTaken, taken);
+    QCOMPARE(answer.moveTaken, taken);
+    QCOMPARE(answer.status, refusal);
+    QCOMPARE(answer.dropTaken, taken);
+    if (taken) {
+        QVERIFY(!window.program().sameProgram(program));
+        QVERIFY(window.program().changed);
+    } else {
+        // The drop that came anyway did nothing, and the reason is still there to read.
+        VERIFY_PROGRAM(window.program(), program);
+        QVERIFY(!window.program().changed);
+        QCOMPARE(window.statusBar()->currentMessage(), refusal);
+    }
     QCOMPARE(firstMismatch(window), QString());
 }
 
@@ -1221,8 +1387,12 @@ void MainWindowTest::lightTileDrops()
     frmMain window;
     for (const CellDrop &drop : drops) {
         window.program().changed = false;
-        dropOn(window.picActionA(drop.cell), drop.tile);
-        QVERIFY(window.program().changed);
+        const LightProgram before = window.program();
+        const DragAnswer answer = dragAndDrop(window.picActionA(drop.cell), drop.tile);
+        // Where the cell took the drag, the drop put the tile there.
+        QCOMPARE(answer.moveTaken, answer.status.isEmpty());
+        QCOMPARE(window.program().changed, !window.program().sameProgram(before));
+        QVERIFY(answer.moveTaken || !window.program().changed);
     }
     QCOMPARE(window.program().sensors.lightSlots, after);
     QCOMPARE(window.program().sensors.lightInUse(),
@@ -1321,28 +1491,120 @@ void MainWindowTest::switchButtonPressedLook()
     window.action(QStringLiteral("mnuEqb"))->trigger();
     window.action(QStringLiteral("mnuEqC"))->trigger();
 
+    // Both switches are off: the off halves are lit, the on halves dark; a held half lights up
+    // and goes back to its state's look when let go outside.
     const struct
     {
         SwitchButton *button;
-        const char *raised;
-        const char *pressed;
+        const char *dark;
+        const char *lit;
+        bool chosen;
     } buttons[] = {
-        {window.PicSound0(), "switch_on_raised", "switch_on_pressed"},
-        {window.PicSound1(), "switch_off_raised", "switch_off_pressed"},
-        {window.PicRay0(), "switch_on_raised", "switch_on_pressed"},
-        {window.PicRay1(), "switch_off_raised", "switch_off_pressed"},
+        {window.PicSound0(), "switch_on_raised", "switch_on_pressed", false},
+        {window.PicSound1(), "switch_off_raised", "switch_off_pressed", true},
+        {window.PicRay0(), "switch_on_raised", "switch_on_pressed", false},
+        {window.PicRay1(), "switch_off_raised", "switch_off_pressed", true},
     };
     for (const auto &row : buttons) {
-        const QPixmap raised = artworkPixmap(QString::fromLatin1(row.raised));
-        const QPixmap pressed = artworkPixmap(QString::fromLatin1(row.pressed));
-        QVERIFY(samePicture(row.button->pixmap(), raised));
+        const QPixmap dark = artworkPixmap(QString::fromLatin1(row.dark));
+        const QPixmap lit = artworkPixmap(QString::fromLatin1(row.lit));
+        const QPixmap resting = row.chosen ? lit : dark;
+        QVERIFY(samePicture(row.button->pixmap(), resting));
         for (Qt::MouseButton mouseButton : {Qt::LeftButton, Qt::RightButton}) {
             QTest::mousePress(row.button, mouseButton);
-            QVERIFY(samePicture(row.button->pixmap(), pressed));
-            QTest::mouseRelease(row.button, mouseButton);
-            QVERIFY(samePicture(row.button->pixmap(), raised));
+            QVERIFY(samePicture(row.button->pixmap(), lit));
+            QTest::mouseRelease(row.button, mouseButton, {}, QPoint(-5, -5));
+            QVERIFY(samePicture(row.button->pixmap(), resting));
         }
     }
+    QVERIFY(!window.program().sensors.soundOn);
+    QVERIFY(!window.program().sensors.infraredOn);
+}
+
+void MainWindowTest::switchesShowTheirState_data()
+{
+    QTest::addColumn<bool>("infrared");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QString>("onName");
+    QTest::addColumn<QString>("offName");
+
+    QTest::newRow("B on") << false << true << QStringLiteral("音センサー オン（選択中）")
+                          << QStringLiteral("音センサー オフ");
+    QTest::newRow("B off") << false << false << QStringLiteral("音センサー オン")
+                           << QStringLiteral("音センサー オフ（選択中）");
+    QTest::newRow("C on") << true << true << QStringLiteral("赤外線センサー オン（選択中）")
+                          << QStringLiteral("赤外線センサー オフ");
+    QTest::newRow("C off") << true << false << QStringLiteral("赤外線センサー オン")
+                           << QStringLiteral("赤外線センサー オフ（選択中）");
+}
+
+// How bright a part of the panel looks, 0 to 255: the lit half of a switch shines, the dark
+// one does not, whatever the artwork's colours.
+double brightness(const QImage &panel, const QRect &part)
+{
+    double sum = 0;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        for (int x = part.left(); x <= part.right(); ++x)
+            sum += qGray(panel.pixel(x, y));
+    }
+    return sum / (part.width() * part.height());
+}
+
+void MainWindowTest::switchesShowTheirState()
+{
+    QFETCH(bool, infrared);
+    QFETCH(bool, on);
+    QFETCH(QString, onName);
+    QFETCH(QString, offName);
+
+    frmMain window;
+    showAndWait(window);
+    window.action(infrared ? QStringLiteral("mnuEqC") : QStringLiteral("mnuEqb"))->trigger();
+    QWidget *panel = infrared ? window.picC() : window.picB();
+    SwitchButton *onHalf = infrared ? window.PicRay0() : window.PicSound0();
+    SwitchButton *offHalf = infrared ? window.PicRay1() : window.PicSound1();
+    pressAndRelease(on ? onHalf : offHalf, Qt::LeftButton);
+
+    // What the pupil sees: the panel's own pixels, each half's picture area.
+    const QImage pixels = panel->grab().toImage();
+    const QSize pictureSize = artworkPixmap(QStringLiteral("switch_on_raised")).size();
+    const double onLight = brightness(pixels, QRect(onHalf->pos(), pictureSize));
+    const double offLight = brightness(pixels, QRect(offHalf->pos(), pictureSize));
+    const double lit = on ? onLight : offLight;
+    const double dark = on ? offLight : onLight;
+    // Half of the scale apart at least: a glance tells them apart.
+    QVERIFY2(lit > dark + 64, qPrintable(QStringLiteral("lit %1, dark %2").arg(lit).arg(dark)));
+
+    QCOMPARE(onHalf->accessibleName(), onName);
+    QCOMPARE(offHalf->accessibleName(), offName);
+}
+
+void MainWindowTest::switchesByKeyboard()
+{
+    frmMain window;
+    showAndWait(window);
+    window.action(QStringLiteral("mnuEqb"))->trigger();
+    const SensorSettings &sensors = window.program().sensors;
+
+    const struct
+    {
+        SwitchButton *half;
+        Qt::Key key;
+        bool on;
+    } presses[] = {
+        {window.PicSound0(), Qt::Key_Space, true},
+        {window.PicSound1(), Qt::Key_Return, false},
+        {window.PicSound0(), Qt::Key_Enter, true},
+        {window.PicSound1(), Qt::Key_Space, false},
+    };
+    for (const auto &press : presses) {
+        QCOMPARE(press.half->focusPolicy(), Qt::StrongFocus);
+        press.half->setFocus();
+        QTest::keyClick(press.half, press.key);
+        QCOMPARE(sensors.soundOn, press.on);
+        QVERIFY(press.half->isSelected());
+    }
+    QCOMPARE(firstMismatch(window), QString());
 }
 
 void MainWindowTest::togglingPanelsSwitchesThemOff()
@@ -1669,13 +1931,14 @@ void MainWindowTest::changedRules_data()
         {"right press on a panel, menu dismissed", RightPressOnPanelDismissed, true},
         {"left press on a cell", LeftPressOnCell, true},
         {"right press on a cell, menu dismissed", RightPressOnCellDismissed, true},
+        // A drop the place refuses never happens: nothing to save.
         {"colour dropped on a step", ColourDropOnStep, true},
-        {"repeat tile dropped on a step", RepeatTileDropOnStep, true},
-        {"light tile dropped on a step", LightTileDropOnStep, true},
-        {"foreign drag dropped on a step", ForeignDropOnStep, true},
-        {"colour dropped on a panel", ColourDropOnPanel, true},
-        {"light tile dropped on a panel", LightTileDropOnPanel, true},
-        {"foreign drag dropped on a panel", ForeignDropOnPanel, true},
+        {"repeat tile dropped on a step", RepeatTileDropOnStep, false},
+        {"light tile dropped on a step", LightTileDropOnStep, false},
+        {"foreign drag dropped on a step", ForeignDropOnStep, false},
+        {"colour dropped on a panel", ColourDropOnPanel, false},
+        {"light tile dropped on a panel", LightTileDropOnPanel, false},
+        {"foreign drag dropped on a panel", ForeignDropOnPanel, false},
         {"accepted start", AcceptedStartDrop, true},
         {"accepted end over an end", AcceptedEndDropOnEnd, true},
         {"refused start on panel 24", RefusedStartDropOnLastPanel, false},
@@ -1683,9 +1946,9 @@ void MainWindowTest::changedRules_data()
         {"refused end on panel 1", RefusedEndDropOnFirstPanel, false},
         {"refused end after an end", RefusedEndDropAfterEnd, false},
         {"fitting light tile on a cell", FittingLightTileDropOnCell, true},
-        {"light tile of the wrong kind on a cell", WrongKindLightTileDropOnCell, true},
-        {"colour dropped on a cell", ColourDropOnCell, true},
-        {"foreign drag dropped on a cell", ForeignDropOnCell, true},
+        {"light tile of the wrong kind on a cell", WrongKindLightTileDropOnCell, false},
+        {"colour dropped on a cell", ColourDropOnCell, false},
+        {"foreign drag dropped on a cell", ForeignDropOnCell, false},
         {"double click on an empty panel", DoubleClickEmptyPanel, true},
         {"double click on a start panel", DoubleClickStartPanel, true},
         {"double click on an end panel, OK", DoubleClickEndPanelOk, true},
@@ -1703,7 +1966,6 @@ void MainWindowTest::changedRules_data()
         {"infrared off button", InfraredOffClick, true},
         {"show or hide B", ToggleSoundPanel, false},
         {"show or hide C", ToggleInfraredPanel, false},
-        {"sensor control A menu item", SensorAMenu, false},
         {"time spun up", SpinTimeUp, false},
         {"time spun down", SpinTimeDown, false},
         {"light slider set", LightSliderValue, false},
@@ -1893,9 +2155,6 @@ void performGesture(frmMain &window, Gesture gesture)
     case ToggleInfraredPanel:
         window.action(QStringLiteral("mnuEqC"))->trigger();
         window.action(QStringLiteral("mnuEqC"))->trigger();
-        break;
-    case SensorAMenu:
-        window.action(QStringLiteral("mnuEqStand"))->trigger();
         break;
     case SpinTimeUp:
         clickSpinArrow(window.UpDown1(0), spinUpArrow());
@@ -2346,7 +2605,6 @@ void MainWindowTest::undoAndRedoEachGesture_data()
         {"double click on an end panel, Cancel", DoubleClickEndPanelCancel, 0},
         {"sound off button while off", SoundOffClick, 0},
         {"infrared off button while off", InfraredOffClick, 0},
-        {"sensor control A menu item", SensorAMenu, 0},
         {"strip scrolled", ScrollStrip, 0},
         {"transfer button", TransferButtonClick, 0},
         {"report button", ReportButtonClick, 0},

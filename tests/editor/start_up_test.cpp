@@ -508,7 +508,6 @@ void StartUpTest::hiddenMenuItems()
                              "mnuEditUndo",
                              "mnuEditRedo",
                              "mnuProgInit",
-                             "mnuEqStand",
                              "mnuEqb",
                              "mnuEqC",
                              "mnuTransfer",
@@ -546,7 +545,7 @@ void StartUpTest::menus_data()
                                          "mnuEditSep",
                                          "mnuProgInit"};
     QTest::newRow("display") << QStringLiteral("mnuEq") << QStringLiteral("表示(&D)")
-                             << QStringList{"mnuEqStand", "mnuEqb", "mnuEqC"};
+                             << QStringList{"mnuEqb", "mnuEqC"};
     QTest::newRow("run") << QStringLiteral("mnuRun") << QStringLiteral("実行(&R)")
                          << QStringList{"mnuTransfer", "mnuRunSep", "mnuStart", "mnuStop"};
     QTest::newRow("help") << QStringLiteral("mnuHelp") << QStringLiteral("ヘルプ(&H)")
@@ -601,7 +600,6 @@ void StartUpTest::menuItems_data()
         {"mnuEditUndo", "元に戻す(&U)", QKeySequence(Qt::CTRL | Qt::Key_Z), false},
         {"mnuEditRedo", "やり直し(&R)", QKeySequence(Qt::CTRL | Qt::Key_Y), false},
         {"mnuProgInit", "プログラム初期化(&T)", {}, false},
-        {"mnuEqStand", "センサー制御Ａ(&A)", {}, false},
         {"mnuEqb", "センサー制御Ｂ(&B)", QKeySequence(Qt::CTRL | Qt::Key_B), true},
         {"mnuEqC", "センサー制御Ｃ(&C)", QKeySequence(Qt::CTRL | Qt::Key_C), true},
         {"mnuTransfer", "プログラム転送", QKeySequence(Qt::Key_F8), false},
