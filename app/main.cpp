@@ -10,6 +10,7 @@
 #include "sim/virtual_light.h"
 #include "widgets/fonts.h"
 #include "widgets/japanese_ui.h"
+#include "widgets/window_placement.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -18,6 +19,13 @@
 
 #include <cstdio>
 #include <memory>
+
+namespace {
+
+// Between the editor and the virtual light's window, in pixels.
+constexpr int kLightWindowGap = 12;
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -79,6 +87,9 @@ int main(int argc, char *argv[])
                                  QStringLiteral("バーチャルライトを用意できませんでした：") + error);
         }
         lightWindow = std::make_unique<lumora::sim::frmLight>(light.get());
+        // The virtual light belongs to this editor: closing it alone leaves the editor running,
+        // and closing the editor takes it along.
+        lightWindow->setAttribute(Qt::WA_QuitOnClose, false);
     }
 
     const QString fixedPort = parser.value(portOption);
@@ -88,6 +99,12 @@ int main(int argc, char *argv[])
     lumora::HandoverServer handover;
     handover.listen(lock);
     lumora::HandoverReceiver receiver(window, handover);
+    // Closing the editor ends the program, whatever other window is still open: an editor that
+    // lived on unseen would keep the lock and take every later start and file into itself.
+    QObject::connect(&window, &lumora::frmMain::closed, &application, [&handover] {
+        handover.stopListening();
+        QCoreApplication::quit();
+    });
     // Only the editor that holds the lock keeps a recovery copy: one that runs without the lock
     // may have another beside it, and the two would overwrite each other's copy.
     std::unique_ptr<lumora::RecoveryKeeper> recovery;
@@ -100,16 +117,25 @@ int main(int argc, char *argv[])
     link.checkAtStartUp(fixedPort);
     window.show();
     if (const QScreen *screen = window.screen()) {
-        QRect frame = window.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
+        const QRect available = screen->availableGeometry();
+        if (lightWindow) {
+            // Beside the editor, where the pupil can watch it while working, and on the screen
+            // even where both do not fit across it (a 1024-pixel projector).
+            const lumora::SideBySide placement
+                = lumora::placeSideBySide(window.frameGeometry().size(),
+                                          lightWindow->frameGeometry().size(),
+                                          kLightWindowGap,
+                                          available);
+            window.move(placement.first);
+            lightWindow->move(placement.second);
+        } else {
+            QRect frame = window.frameGeometry();
+            frame.moveCenter(available.center());
+            window.move(lumora::keepInside(frame, available));
+        }
     }
-    if (lightWindow) {
-        // Beside the editor, where the pupil can watch it while working.
-        const QRect editor = window.frameGeometry();
-        lightWindow->move(editor.right() + 12, editor.top());
+    if (lightWindow)
         lightWindow->show();
-    }
     // From the event loop, once the window is up: a box about a file that cannot be read, or the
     // question about a program a crash left unsaved, sits over it.
     QMetaObject::invokeMethod(

@@ -137,6 +137,11 @@ QString HandoverServer::socketPath() const
     return m_server->fullServerName();
 }
 
+void HandoverServer::stopListening()
+{
+    m_server->close();
+}
+
 void HandoverServer::takeConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
@@ -286,7 +291,7 @@ bool openHandedOverFile(frmMain &window, const QString &path)
             // the pupil's work on screen, and closing will ask about it again.
             break;
         case UserDialogs::Answer::Yes:
-            if (!window.saveFileAs())
+            if (!window.saveFile())
                 return false;
             break;
         }

@@ -87,6 +87,9 @@ public:
     bool listen(const InstanceLock &lock, QString *error = nullptr);
     bool isListening() const;
     QString socketPath() const;
+    // No new requests from here on: the editor is ending, and a second editor that finds nobody
+    // listening waits for the lock and becomes the editor itself.
+    void stopListening();
 
     void setRequestPatience(std::chrono::milliseconds patience) { m_requestPatience = patience; }
 
@@ -148,7 +151,7 @@ private:
 void bringToFront(QWidget &window);
 
 // A file handed over by a second editor: first the save question about unsaved changes (Yes
-// saves through Save As; a cancelled or failed save, or Cancel, keeps the program on screen),
+// saves as 上書き保存 does; a cancelled or failed save, or Cancel, keeps the program on screen),
 // then the file is opened as File Open opens it. True when the window now shows the file.
 bool openHandedOverFile(frmMain &window, const QString &path);
 

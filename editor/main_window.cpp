@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
@@ -194,7 +195,6 @@ frmMain::frmMain(QWidget *parent)
     , m_dialogs(createStandardDialogs())
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Lumora"));
     setWindowIcon(QIcon(artworkPixmap(QStringLiteral("app_icon"))));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
@@ -253,10 +253,15 @@ void frmMain::buildMenus()
                               QStringLiteral("開く(&O)"),
                               QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(open, &QAction::triggered, this, [this] { openFile(); });
+    QAction *overwrite = addAction(file,
+                                   "mnuFileOverwrite",
+                                   QStringLiteral("上書き保存(&S)"),
+                                   QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(overwrite, &QAction::triggered, this, [this] { saveFile(); });
     QAction *save = addAction(file,
                               "mnuFileSave",
-                              QStringLiteral("名前を付けて保存(&S)"),
-                              QKeySequence(Qt::CTRL | Qt::Key_S));
+                              QStringLiteral("名前を付けて保存(&A)..."),
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     connect(save, &QAction::triggered, this, [this] { saveFileAs(); });
     addSeparator(file, "mnuFileSep1");
     addAction(file, "mnuFileSetting", QStringLiteral("設定(&U)"))->setVisible(false);
@@ -455,9 +460,12 @@ void frmMain::buildStrip(QWidget *client)
         selector->setAlignment(2);
         selector->setEnabled(false);
         connect(selector, &TextUpDown::valueChanged, this, [this, i, selector](int value) {
-            // Spinning a time is not an edit that needs saving.
             if (!m_refreshing && m_program.steps[i].hasColour()) {
+                // A time is part of the program like a colour: a pupil who spun times and
+                // closed would otherwise lose them without being asked.
+                const LightProgram before = m_program;
                 (void) m_program.setTime(i, value);
+                markChangedUnlessSame(before);
                 // An arrow held down spins on; it is one step when it is let go.
                 if (!selector->udVertical()->isRepeating())
                     recordGesture();
@@ -598,7 +606,9 @@ void frmMain::buildSensorA(QWidget *client)
     m_lightSlider->setGeometry(554, 275, 36, 83);
     connect(m_lightSlider, &cpvSlider::ValueChanged, this, [this](int value) {
         if (!m_refreshing) {
+            const LightProgram before = m_program;
             (void) m_program.setLightSensitivity(value);
+            markChangedUnlessSame(before);
             // A drag is one step, taken when the thumb is let go.
             if (!m_lightSlider->dragging())
                 recordGesture();
@@ -657,7 +667,9 @@ void frmMain::buildPanelB()
     m_soundSlider->setGeometry(168, 43, 117, 36);
     connect(m_soundSlider, &cpvSlider::ValueChanged, this, [this](int value) {
         if (!m_refreshing) {
+            const LightProgram before = m_program;
             (void) m_program.setSoundSensitivity(value);
+            markChangedUnlessSame(before);
             if (!m_soundSlider->dragging())
                 recordGesture();
         }
@@ -844,6 +856,7 @@ void frmMain::recordGesture()
     m_history.record(m_program);
     m_undoAction->setEnabled(m_history.canUndo());
     m_redoAction->setEnabled(m_history.canRedo());
+    showFileInTitle();
 }
 
 void frmMain::markChangedUnlessSame(const LightProgram &before)
@@ -852,6 +865,15 @@ void frmMain::markChangedUnlessSame(const LightProgram &before)
     // not ask about a program nobody changed.
     if (!m_program.sameProgram(before))
         m_program.changed = true;
+}
+
+void frmMain::showFileInTitle()
+{
+    // The name of the open file as the pupil gave it, with Qt's "*" while it is unsaved.
+    const QString name = m_currentFile.isEmpty() ? QStringLiteral("新しいプログラム")
+                                                 : QFileInfo(m_currentFile).fileName();
+    setWindowTitle(name + QStringLiteral("[*] — Lumora"));
+    setWindowModified(m_program.changed);
 }
 
 void frmMain::undo()
@@ -1066,7 +1088,6 @@ void frmMain::dropOnConditionCell(int cell, std::optional<TileRef> tile)
 
 void frmMain::pressOnStep(int step, Qt::MouseButton button, QPoint globalPosition)
 {
-    markChanged();
     if (button == Qt::RightButton) {
         m_selectedStep = step;
         m_ledAction->popup(globalPosition);
@@ -1075,7 +1096,6 @@ void frmMain::pressOnStep(int step, Qt::MouseButton button, QPoint globalPositio
 
 void frmMain::pressOnRepeatPanel(int step, Qt::MouseButton button, QPoint globalPosition)
 {
-    markChanged();
     if (button == Qt::RightButton) {
         m_filterIsCondition = false;
         m_filterIndex = step;
@@ -1085,7 +1105,6 @@ void frmMain::pressOnRepeatPanel(int step, Qt::MouseButton button, QPoint global
 
 void frmMain::pressOnConditionCell(int cell, Qt::MouseButton button, QPoint globalPosition)
 {
-    markChanged();
     if (button == Qt::RightButton) {
         m_filterIsCondition = true;
         m_filterIndex = cell;
@@ -1097,7 +1116,7 @@ void frmMain::pressOnConditionCell(int cell, Qt::MouseButton button, QPoint glob
 
 void frmMain::editRepeatCount(int step)
 {
-    markChanged();
+    const LightProgram before = m_program;
     const RepeatMark mark = m_program.steps[step].repeatMark;
     if (!mark.isEnd())
         return;
@@ -1107,52 +1126,59 @@ void frmMain::editRepeatCount(int step)
         if (chosen)
             (void) m_program.setRepeatEnd(step, *chosen);
     }
+    markChangedUnlessSame(before);
     refreshFromModel();
 }
 
 void frmMain::clearSelectedStep()
 {
+    const LightProgram before = m_program;
     m_program.clearStep(m_selectedStep);
-    markChanged();
+    markChangedUnlessSame(before);
     refreshFromModel();
 }
 
 void frmMain::deleteSelectedRow()
 {
+    const LightProgram before = m_program;
     // Sensor control A is left as it is: deleting a step has nothing to do with it.
     m_program.deleteRow(m_selectedStep);
-    markChanged();
+    markChangedUnlessSame(before);
     refreshFromModel();
 }
 
 void frmMain::insertSelectedRow()
 {
+    const LightProgram before = m_program;
     m_program.insertRow(m_selectedStep);
-    markChanged();
+    markChangedUnlessSame(before);
     refreshFromModel();
 }
 
 void frmMain::clearFilterTarget()
 {
+    const LightProgram before = m_program;
     if (m_filterIsCondition)
         m_program.clearLightPair(m_filterIndex);
     else
         m_program.clearRepeatMark(m_filterIndex);
-    markChanged();
+    markChangedUnlessSame(before);
     refreshFromModel();
 }
 
 void frmMain::setSoundSwitch(bool on)
 {
+    const LightProgram before = m_program;
     (void) m_program.setSoundOn(on);
-    markChanged();
+    markChangedUnlessSame(before);
     refreshFromModel();
 }
 
 void frmMain::setInfraredSwitch(bool on)
 {
+    const LightProgram before = m_program;
     (void) m_program.setInfraredOn(on);
-    markChanged();
+    markChangedUnlessSame(before);
     refreshFromModel();
 }
 
@@ -1203,7 +1229,15 @@ bool frmMain::openFile(const QString &path)
     refreshFromModel();
     m_dialogs->rememberFile(path);
     m_currentFile = path;
+    showFileInTitle();
     return true;
+}
+
+bool frmMain::saveFile()
+{
+    if (m_currentFile.isEmpty())
+        return saveFileAs();
+    return saveTo(m_currentFile);
 }
 
 bool frmMain::saveFileAs()
@@ -1233,6 +1267,7 @@ bool frmMain::saveTo(const QString &path)
     m_savedProgram = m_program;
     m_dialogs->rememberFile(path);
     m_currentFile = path;
+    showFileInTitle();
     return true;
 }
 
@@ -1247,6 +1282,7 @@ void frmMain::restoreProgram(const LightProgram &program, const QString &fileNam
     m_currentFile = fileName;
     if (!fileName.isEmpty())
         m_dialogs->rememberFile(fileName);
+    showFileInTitle();
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -1261,7 +1297,7 @@ void frmMain::closeEvent(QCloseEvent *event)
             break;
         case UserDialogs::Answer::Yes:
             // A cancelled or failed save keeps the pupil's work on screen, still unsaved.
-            if (!saveFileAs()) {
+            if (!saveFile()) {
                 event->ignore();
                 return;
             }
@@ -1269,6 +1305,7 @@ void frmMain::closeEvent(QCloseEvent *event)
         }
     }
     event->accept();
+    emit closed();
 }
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)

@@ -58,6 +58,8 @@ public:
     // the whole file was read; otherwise it stays exactly as it was and the pupil is told why.
     bool openFile();
     bool openFile(const QString &path);
+    // 上書き保存: writes the open file again at once; a new program is saved through Save As.
+    bool saveFile();
     // Save As: asks for a name and saves there.
     bool saveFileAs();
     // Writes the program's 76-byte image to `path` in one atomic step: a failed save leaves a
@@ -162,6 +164,8 @@ signals:
     void reportRequested();
     // The warning of the no-device look was clicked: the pupil wants to know why.
     void deviceHelpRequested();
+    // The pupil closed the editor and nothing stopped it: the program ends with it.
+    void closed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -178,12 +182,13 @@ private:
     void buildPanelB();
     void buildPanelC();
     void layOutLowerBand();
-    void markChanged() { m_program.changed = true; }
     // Says in the status line why the place under a dragged tile refuses it, and clears that
     // once the tile is over a place that takes it.
     void showDropVerdict(const QString &refusal);
     // Counts the program as changed when the gesture made it differ from `before`.
     void markChangedUnlessSame(const LightProgram &before);
+    // The open file's name and whether it is unsaved, in the window's title.
+    void showFileInTitle();
     // A wheel or a touch pad's swipe over the strip scrolls it sideways.
     void scrollStripByWheel(const QWheelEvent &wheel);
     // Makes the program as it now stands one step of the history, unless it is the same as

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "file_size_limit.h"
 #include "scripted_dialogs.h"
@@ -292,6 +293,110 @@ private slots:
         m_window->action(QStringLiteral("mnuFileClose"))->trigger();
         m_window->close();
         QCOMPARE(m_dialogs->questions, 1);
+    }
+
+    // 上書き保存 (Ctrl+S) writes the open file at once, asking nothing; a program that has no
+    // file yet goes through Save As (Ctrl+Shift+S), and after that 上書き保存 writes there.
+    void saveAgainWritesTheOpenFile_data()
+    {
+        QTest::addColumn<bool>("opened"); // a file was opened first
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("written"); // "open", "chosen" or "" (the dialog cancelled)
+
+        const int ctrl = int(Qt::ControlModifier);
+        const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("open file, Ctrl+S") << true << int(Qt::Key_S) << ctrl << "open";
+        QTest::newRow("open file, Ctrl+Shift+S") << true << int(Qt::Key_S) << ctrlShift
+                                                 << "chosen";
+        QTest::newRow("new program, Ctrl+S") << false << int(Qt::Key_S) << ctrl << "chosen";
+        QTest::newRow("new program, Ctrl+S, dialog cancelled")
+            << false << int(Qt::Key_S) << ctrl << "";
+    }
+
+    void saveAgainWritesTheOpenFile()
+    {
+        QFETCH(bool, opened);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, written);
+
+        QTemporaryDir folder;
+        const QString openPath = folder.filePath(QStringLiteral("ひかり.dat"));
+        const QString chosenPath = folder.filePath(QStringLiteral("chosen.dat"));
+        const QByteArray old = imageBytes(LightProgram{});
+        writeFile(openPath, old);
+        if (opened)
+            QVERIFY(m_window->openFile(openPath));
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        m_window->dropOnStep(0, TileRef{TileRef::Family::Palette, int(LedColour::Red)});
+        const QByteArray image = imageBytes(m_window->program());
+        if (!written.isEmpty())
+            m_dialogs->savePath = chosenPath;
+
+        QTest::keyClick(m_window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        QVERIFY(m_dialogs->errors.isEmpty());
+        QCOMPARE(readAll(openPath), written == QLatin1String("open") ? image : old);
+        QCOMPARE(QFile::exists(chosenPath), written == QLatin1String("chosen"));
+        QCOMPARE(m_window->program().changed, written.isEmpty());
+        if (written == QLatin1String("chosen")) {
+            QCOMPARE(readAll(chosenPath), image);
+            // The file just chosen is the open one now: saving again asks nothing more.
+            m_dialogs->savePath.clear();
+            m_window->dropOnStep(1, TileRef{TileRef::Family::Palette, int(LedColour::Blue)});
+            m_window->action(QStringLiteral("mnuFileOverwrite"))->trigger();
+            QCOMPARE(readAll(chosenPath), imageBytes(m_window->program()));
+            QVERIFY(!m_window->program().changed);
+        }
+        // Only the saved file is left in the folder: no scratch file of the atomic write.
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(),
+                 written == QLatin1String("chosen") ? 2 : 1);
+    }
+
+    // Saving again is as safe as Save As: a write that fails leaves the file as it was and says
+    // why, and the program stays unsaved.
+    void failedSaveAgainKeepsTheFile()
+    {
+        QTemporaryDir own;
+        const QString path = own.filePath(QStringLiteral("precious.dat"));
+        writeFile(path, imageBytes(richProgram()));
+        QVERIFY(m_window->openFile(path));
+        m_window->dropOnStep(0, TileRef{TileRef::Family::Palette, int(LedColour::Green)});
+        {
+            test::FileSizeLimit limit(20);
+            QVERIFY(!m_window->saveFile());
+        }
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QCOMPARE(readAll(path), imageBytes(richProgram()));
+        QVERIFY(m_window->program().changed);
+    }
+
+    // The title names the open file and marks it while it is unsaved, as the pupil's other
+    // programs do.
+    void titleShowsTheFileAndWhetherItIsSaved()
+    {
+        const auto title = [this] { return m_window->windowHandle()->title(); };
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(title(), QStringLiteral("新しいプログラム — Lumora"));
+        m_window->dropOnStep(3, TileRef{TileRef::Family::Palette, int(LedColour::Red)});
+        QCOMPARE(title(), QStringLiteral("新しいプログラム* — Lumora"));
+
+        const QString path = m_dir.filePath(QStringLiteral("ひかり.dat"));
+        QVERIFY(m_window->saveTo(path));
+        QCOMPARE(title(), QStringLiteral("ひかり.dat — Lumora"));
+        m_window->dropOnStep(4, TileRef{TileRef::Family::Palette, int(LedColour::Blue)});
+        QCOMPARE(title(), QStringLiteral("ひかり.dat* — Lumora"));
+        m_window->undo();
+        QCOMPARE(title(), QStringLiteral("ひかり.dat — Lumora"));
+
+        const QString other = m_dir.filePath(QStringLiteral("あお.dat"));
+        writeFile(other, imageBytes(richProgram()));
+        QVERIFY(m_window->openFile(other));
+        QCOMPARE(title(), QStringLiteral("あお.dat — Lumora"));
     }
 
 private:

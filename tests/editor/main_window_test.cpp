@@ -860,7 +860,8 @@ void MainWindowTest::spinningATimeSelector()
     QCOMPARE(window.program().steps[stepIndex(5)].timeIndex, after);
     QCOMPARE(window.UpDown1(stepIndex(5))->text(), text);
     QCOMPARE(window.program().steps[stepIndex(5)].colour, LedColour::Purple);
-    QVERIFY(!window.program().changed);
+    // A new time is an edit to save, like a new colour.
+    QCOMPARE(window.program().changed, after != before);
     QCOMPARE(firstMismatch(window), QString());
 }
 
@@ -1160,7 +1161,8 @@ void MainWindowTest::repeatCountDialog()
     QVERIFY(!window.findChild<frmCycle *>());
     QCOMPARE(window.program().steps[panel].repeatMark, after);
     QCOMPARE(window.program().steps[stepIndex(2)].repeatMark, RepeatMark::start());
-    QVERIFY(window.program().changed);
+    // Only a count that differs is an edit; a cancelled or unchanged dialog leaves none.
+    QCOMPARE(window.program().changed, after != mark);
     // A continuous end is shown with the end marker as any end is.
     QCOMPARE(firstMismatch(window), QString());
 }
@@ -1299,7 +1301,7 @@ void MainWindowTest::stepCommands()
     runPopupCommand(window, window.stepMenu(), qPrintable(command));
 
     VERIFY_PROGRAM(window.program(), after);
-    QVERIFY(window.program().changed);
+    QCOMPARE(window.program().changed, !after.sameProgram(before));
     QCOMPARE(firstMismatch(window), QString());
 }
 
@@ -1480,7 +1482,8 @@ void MainWindowTest::switchButtons()
     QCOMPARE(infrared ? window.infraredIndicatorOn() : window.soundIndicatorOn(), clickOn);
     // The other panel's switch is not touched.
     QVERIFY(!(infrared ? sensors.soundOn : sensors.infraredOn));
-    QVERIFY(window.program().changed);
+    // Pressing the half that is lit already changes nothing and leaves nothing to save.
+    QCOMPARE(window.program().changed, clickOn != onBefore);
     QCOMPARE(firstMismatch(window), QString());
 }
 
@@ -1811,7 +1814,8 @@ void MainWindowTest::sliders()
     const SensorSettings &sensors = window.program().sensors;
     QCOMPARE(sound ? sensors.soundSensitivity : sensors.lightSensitivity, slider->value());
     QCOMPARE(sound ? sensors.lightSensitivity : sensors.soundSensitivity, 0);
-    QVERIFY(!window.program().changed);
+    // A new sensitivity is an edit to save.
+    QVERIFY(window.program().changed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1924,14 +1928,16 @@ void MainWindowTest::changedRules_data()
         Gesture gesture;
         bool changed;
     } rows[] = {
-        {"left press on a step", LeftPressOnStep, true},
-        {"middle press on a step", MiddlePressOnStep, true},
-        {"right press on a step, menu dismissed", RightPressOnStepDismissed, true},
-        {"left press on a panel", LeftPressOnPanel, true},
-        {"right press on a panel, menu dismissed", RightPressOnPanelDismissed, true},
-        {"left press on a cell", LeftPressOnCell, true},
-        {"right press on a cell, menu dismissed", RightPressOnCellDismissed, true},
-        // A drop the place refuses never happens: nothing to save.
+        // A gesture is an edit exactly when the program differs afterwards: a click, a refused
+        // or meaningless drop, a cancelled dialog leave nothing to save, and a time or a
+        // sensitivity is as much the pupil's work as a colour.
+        {"left press on a step", LeftPressOnStep, false},
+        {"middle press on a step", MiddlePressOnStep, false},
+        {"right press on a step, menu dismissed", RightPressOnStepDismissed, false},
+        {"left press on a panel", LeftPressOnPanel, false},
+        {"right press on a panel, menu dismissed", RightPressOnPanelDismissed, false},
+        {"left press on a cell", LeftPressOnCell, false},
+        {"right press on a cell, menu dismissed", RightPressOnCellDismissed, false},
         {"colour dropped on a step", ColourDropOnStep, true},
         {"repeat tile dropped on a step", RepeatTileDropOnStep, false},
         {"light tile dropped on a step", LightTileDropOnStep, false},
@@ -1949,11 +1955,11 @@ void MainWindowTest::changedRules_data()
         {"light tile of the wrong kind on a cell", WrongKindLightTileDropOnCell, false},
         {"colour dropped on a cell", ColourDropOnCell, false},
         {"foreign drag dropped on a cell", ForeignDropOnCell, false},
-        {"double click on an empty panel", DoubleClickEmptyPanel, true},
-        {"double click on a start panel", DoubleClickStartPanel, true},
-        {"double click on an end panel, OK", DoubleClickEndPanelOk, true},
-        {"double click on an end panel, Cancel", DoubleClickEndPanelCancel, true},
-        {"double click on an end panel, close box", DoubleClickEndPanelCloseBox, true},
+        {"double click on an empty panel", DoubleClickEmptyPanel, false},
+        {"double click on a start panel", DoubleClickStartPanel, false},
+        {"double click on an end panel, OK", DoubleClickEndPanelOk, false},
+        {"double click on an end panel, Cancel", DoubleClickEndPanelCancel, false},
+        {"double click on an end panel, close box", DoubleClickEndPanelCloseBox, false},
         {"double click on an end panel, new count", DoubleClickEndPanelNewCount, true},
         {"clear step", ClearStepCommand, true},
         {"delete row", DeleteRowCommand, true},
@@ -1961,17 +1967,17 @@ void MainWindowTest::changedRules_data()
         {"clear repeat mark", ClearRepeatMarkCommand, true},
         {"clear light pair", ClearLightPairCommand, true},
         {"sound on button", SoundOnClick, true},
-        {"sound off button", SoundOffClick, true},
+        {"sound off button", SoundOffClick, false},
         {"infrared on button", InfraredOnClick, true},
-        {"infrared off button", InfraredOffClick, true},
+        {"infrared off button", InfraredOffClick, false},
         {"show or hide B", ToggleSoundPanel, false},
         {"show or hide C", ToggleInfraredPanel, false},
-        {"time spun up", SpinTimeUp, false},
-        {"time spun down", SpinTimeDown, false},
-        {"light slider set", LightSliderValue, false},
-        {"light slider dragged", LightSliderDrag, false},
-        {"sound slider set", SoundSliderValue, false},
-        {"sound slider dragged", SoundSliderDrag, false},
+        {"time spun up", SpinTimeUp, true},
+        {"time spun down", SpinTimeDown, true},
+        {"light slider set", LightSliderValue, true},
+        {"light slider dragged", LightSliderDrag, true},
+        {"sound slider set", SoundSliderValue, true},
+        {"sound slider dragged", SoundSliderDrag, true},
         {"program initialised", InitialiseProgram, false},
         {"strip scrolled", ScrollStrip, false},
         {"transfer button", TransferButtonClick, false},

@@ -422,7 +422,9 @@ private slots:
 void StartUpTest::firstLook()
 {
     frmMain window;
-    QCOMPARE(window.windowTitle(), QStringLiteral("Lumora"));
+    // A new program: the title says so, and that it has nothing unsaved.
+    QCOMPARE(window.windowTitle(), QStringLiteral("新しいプログラム[*] — Lumora"));
+    QVERIFY(!window.isWindowModified());
     QCOMPARE(window.centralWidget()->size(), frmMain::kClientSize);
     // A fixed border with a minimise button and no maximise button.
     QCOMPARE(window.minimumSize(), window.maximumSize());
@@ -503,6 +505,7 @@ void StartUpTest::hiddenMenuItems()
         QVERIFY2(!item->isVisible(), name);
     }
     for (const char *name : {"mnuFileOpen",
+                             "mnuFileOverwrite",
                              "mnuFileSave",
                              "mnuFileClose",
                              "mnuEditUndo",
@@ -533,6 +536,7 @@ void StartUpTest::menus_data()
 
     QTest::newRow("file") << QStringLiteral("mnuFile") << QStringLiteral("ファイル(&F)")
                           << QStringList{"mnuFileOpen",
+                                         "mnuFileOverwrite",
                                          "mnuFileSave",
                                          "mnuFileSep1",
                                          "mnuFileSetting",
@@ -593,7 +597,11 @@ void StartUpTest::menuItems_data()
         bool checkable;
     } rows[] = {
         {"mnuFileOpen", "開く(&O)", QKeySequence(Qt::CTRL | Qt::Key_O), false},
-        {"mnuFileSave", "名前を付けて保存(&S)", QKeySequence(Qt::CTRL | Qt::Key_S), false},
+        {"mnuFileOverwrite", "上書き保存(&S)", QKeySequence(Qt::CTRL | Qt::Key_S), false},
+        {"mnuFileSave",
+         "名前を付けて保存(&A)...",
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+         false},
         {"mnuFileSetting", "設定(&U)", {}, false},
         {"mnuFileClose", "終了(&X)", {}, false},
         {"mnuProgA", "元に戻す(&U)", QKeySequence(Qt::CTRL | Qt::Key_Z), false},
