@@ -331,7 +331,8 @@ void describeChosenPort(const ConnectionFacts &facts, ConnectionDiagnosis &resul
         return;
     case OpenFailure::Reason::NotFound:
     case OpenFailure::Reason::Unplugged:
-        // A port named with --port that no list ever held was not pulled out: it is not there.
+        // A port asked for by name that the list does not hold was never seen being pulled out:
+        // all that is known is that it is not there.
         if (!facts.requestedPort.isEmpty() && !isListed(facts, facts.requestedPort)) {
             result.cause = ConnectionCause::NoSuchPort;
             result.message = virtualLight
@@ -339,9 +340,10 @@ void describeChosenPort(const ConnectionFacts &facts, ConnectionDiagnosis &resul
                                                   "ライトの「USB」を「接続」にしてください。")
                                  : QStringLiteral("ライトのケーブルが見つかりません。"
                                                   "ケーブルがつながっているか確かめてください。");
-            result.fix = QStringLiteral("--port で指定された %1 はありません。"
-                                        "名前がまちがっていないか確かめてください。"
-                                        "lumora-cli ports で、つながっているポートが分かります。")
+            // Named with --port, or found earlier and gone since: either may be the case.
+            result.fix = QStringLiteral("%1 はありません。ケーブルが抜かれたか、ポートの名前が"
+                                        "まちがっています。lumora-cli ports で、いまつながって"
+                                        "いるポートが分かります。")
                              .arg(port);
             return;
         }

@@ -17,7 +17,7 @@ enum class ConnectionCause {
     AccessDenied,    // the adapter's port is there, but this user may not open it
     PortBusy,        // another program holds the adapter's port
     PortGone,        // the adapter was listed, and gone when its port was opened
-    NoSuchPort,      // the port asked for with --port is not there, and never was listed
+    NoSuchPort,      // the port asked for by name is not there, nor in the list
     PortFailed,      // the port would not open for another reason
     NoDriver,        // a Prolific chip on USB that no driver turned into a serial port
     OtherMaker,      // USB serial devices, none of them Prolific's

@@ -16,7 +16,12 @@ namespace lumora {
 
 namespace {
 
-const QString kAppTitle = QStringLiteral("Oruvo");
+// The titles say what the box is about: the way to the light, or the command it did not take.
+const QString kConnectionTitle = QStringLiteral("ライトとのつながり");
+const QString kStartFailedTitle = QStringLiteral("プログラムを開始できません");
+const QString kStopFailedTitle = QStringLiteral("プログラムを停止できません");
+// The start and stop confirmations are about the light.
+const QString kConfirmationTitle = QStringLiteral("ライト");
 
 } // namespace
 
@@ -126,13 +131,9 @@ void LightLink::onCheckFinished(quint64 id, const CheckResult &result)
     emit monitorChecked(result.devicePresent);
 }
 
-void LightLink::showDeviceError(const QString &text)
+void LightLink::showDeviceError(const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical,
-                    kAppTitle,
-                    QStringLiteral("エラー：") + text,
-                    QMessageBox::Ok,
-                    &m_window);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, &m_window);
     box.exec();
 }
 
@@ -150,10 +151,7 @@ void LightLink::onDiagnosisFinished(quint64 id, const ConnectionDiagnosis &diagn
     if (id == 0 || id != m_pendingExplanation)
         return;
     m_pendingExplanation = 0;
-    QString text = diagnosis.message;
-    if (!diagnosis.fix.isEmpty())
-        text += QStringLiteral("\n\n先生へ：") + diagnosis.fix;
-    showDeviceError(text);
+    showDeviceError(kConnectionTitle, withTeacherDetail(diagnosis.message, diagnosis.fix));
 }
 
 void LightLink::showConnectionDoctor()
@@ -254,22 +252,25 @@ void LightLink::stopProgram()
 void LightLink::onCommandFinished(quint64 id, DeviceRequest request, const CommandResult &result)
 {
     QString confirmation;
+    QString failedTitle;
     if (id == m_pendingStart) {
         m_pendingStart = 0;
         confirmation = QStringLiteral("プログラム開始");
+        failedTitle = kStartFailedTitle;
     } else if (id == m_pendingStop) {
         m_pendingStop = 0;
         confirmation = QStringLiteral("プログラム停止");
+        failedTitle = kStopFailedTitle;
     } else {
         return;
     }
     // The confirmation only when the light took the command; otherwise why it did not.
     if (result.outcome == CommandOutcome::Acknowledged)
-        frmMsgbox::showMessage(&m_window, confirmation);
+        frmMsgbox::showMessage(&m_window, confirmation, kConfirmationTitle);
     else if (result.outcome == CommandOutcome::PortNotOpened)
         explainUnreachableLight(m_window.portName());
     else
-        showDeviceError(commandFailureMessage(FrameKind::StartStop, result));
+        showDeviceError(failedTitle, commandFailureMessage(FrameKind::StartStop, result));
     emit commandShown(request, result);
 }
 

@@ -69,7 +69,7 @@ private:
     void finishStartUp(bool present);
     void onCheckFinished(quint64 id, const CheckResult &result);
     void onCommandFinished(quint64 id, DeviceRequest request, const CommandResult &result);
-    void showDeviceError(const QString &text);
+    void showDeviceError(const QString &title, const QString &text);
     // The light could not be reached through `port` (or no adapter was found, when empty):
     // the error tells why, in the connection doctor's words, once the worker has looked.
     void explainUnreachableLight(const QString &port);

@@ -280,14 +280,17 @@ QString restoreQuestionText(const QDateTime &lastChanged)
     const QString when = QLocale(QLocale::Japanese, QLocale::Japan)
                              .toString(lastChanged.toLocalTime(),
                                        QStringLiteral("yyyy年M月d日 HH:mm"));
-    return QStringLiteral("保存されていないプログラムがあります（%1 に変更）。元に戻しますか?")
+    return QStringLiteral("前に保存していなかったプログラムがあります（%1 に変えたものです）。"
+                          "続きから始めますか？\n\n"
+                          "「はい」…そのプログラムの続きから始めます。\n"
+                          "「いいえ」…そのプログラムを消して、新しく始めます。")
         .arg(when);
 }
 
 QString damagedCopyText()
 {
-    return QStringLiteral("保存されていなかったプログラムの控えが壊れていたので読みこめませんで"
-                          "した。新しいプログラムで始めます。");
+    return QStringLiteral("前に保存していなかったプログラムは、こわれていたので読みこめません"
+                          "でした。新しいプログラムで始めます。");
 }
 
 bool startUpWithRecovery(frmMain &window, RecoveryKeeper &keeper, const QString &file)
@@ -301,7 +304,7 @@ bool startUpWithRecovery(frmMain &window, RecoveryKeeper &keeper, const QString 
         // Nothing in it can be brought back, so it goes at once; a copy left behind would only
         // bring the same message at every start.
         keeper.removeCopy();
-        window.dialogs().showMessage(&window, damagedCopyText());
+        window.dialogs().showMessage(&window, {unsavedProgramTitle(), damagedCopyText()});
         break;
     case RecoveryFinding::Kind::Copy:
         if (window.dialogs().askToRestore(&window, restoreQuestionText(finding.copy.lastChanged))

@@ -43,9 +43,8 @@ frmSendtoSCM::frmSendtoSCM(QWidget *owner)
                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmSendtoSCM"));
-    // The window has no caption of its own. An empty title makes the platform show the
-    // application's name instead, so the title is one space, which shows as nothing.
-    setWindowTitle(QStringLiteral(" "));
+    // What the window is about, in the title bar and in what a screen reader says first.
+    setWindowTitle(QStringLiteral("プログラムを転送しています"));
     setFixedSize(kClientSize);
 
     auto *background = new QLabel(this);
@@ -115,13 +114,14 @@ void frmSendtoSCM::restartBar()
     m_timer.start();
     m_btnExit->setEnabled(false);
     m_lblStatus->setText(QStringLiteral("転送中..."));
+    setWindowTitle(QStringLiteral("プログラムを転送しています"));
 }
 
 void frmSendtoSCM::tick()
 {
     // The bar keeps its last step for the light's acknowledgement: a full bar would tell the
     // pupil the program arrived before anyone knows.
-    const int last = m_outcome == Outcome::Acknowledged ? m_progress->max() : m_progress->max() - 1;
+    const int last = m_outcome == Outcome::Acknowledged ? m_progress->max() : kWaitForLightPercent;
     if (m_progress->value() < last)
         m_progress->setValue(m_progress->value() + 1);
     m_lblPercent->setText(QStringLiteral("%1%").arg(m_progress->value()));
@@ -133,9 +133,9 @@ void frmSendtoSCM::tick()
 void frmSendtoSCM::setAcknowledged()
 {
     m_outcome = Outcome::Acknowledged;
-    // A bar that waits at its last step takes it now.
-    if (m_progress->value() == m_progress->max() - 1)
-        tick();
+    // A bar that waits for the answer runs on to the end.
+    if (m_progress->value() == kWaitForLightPercent)
+        m_timer.start();
     showOutcomeIfDue();
 }
 
@@ -147,6 +147,7 @@ void frmSendtoSCM::setFailed(const QString &reason)
     m_lblPercent->clear();
     m_lblPercent->hide();
     m_lblStatus->setText(QStringLiteral("転送できませんでした"));
+    setWindowTitle(QStringLiteral("プログラムを転送できませんでした"));
     m_lblStatus->setGeometry(kStatusGeometry.x(),
                              kStatusGeometry.y(),
                              kProgressGeometry.right() + 1 - kStatusGeometry.x(),
@@ -196,6 +197,7 @@ void frmSendtoSCM::showOutcomeIfDue()
     }
     m_completionShown = true;
     m_lblStatus->setText(QStringLiteral("転送完了"));
+    setWindowTitle(QStringLiteral("プログラムを転送しました"));
     QApplication::beep();
     emit beepSounded();
     m_btnExit->setEnabled(true);

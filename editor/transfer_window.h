@@ -11,17 +11,22 @@ namespace lumora {
 class Button2;
 class progress;
 
-// The transfer progress window: a bar that runs to 100 % while the program goes to the light.
-// It says "転送完了" only once the light has acknowledged the program, and the bar takes its
-// last step only then. When the light refused it or stayed silent, the bar stays where it
-// stopped, without a percentage, and the window grows a box under its picture that gives the
-// reason. "閉じる" is enabled once the outcome is shown; the close box closes it at any time.
+// The transfer progress window: a bar that runs while the program goes to the light, then waits
+// at kWaitForLightPercent for the light's answer. Only the light's acknowledgement takes it the
+// rest of the way, to 100 % and "転送完了". When the light refused the program or stayed
+// silent, the bar stays where it stopped, visibly short of full, without a percentage, and the
+// window grows a box under its picture that gives the reason. Its title says what is going on,
+// for the title bar and for a screen reader. "閉じる" is enabled once the outcome is shown; the
+// close box closes it at any time.
 class frmSendtoSCM : public QDialog
 {
     Q_OBJECT
 
 public:
     static constexpr int kTickMs = 10;
+    // Where the bar waits for the light's answer, in percent: the last part is the light's, so
+    // a transfer the light did not take never shows a bar that looks full.
+    static constexpr int kWaitForLightPercent = 80;
 
     explicit frmSendtoSCM(QWidget *owner = nullptr);
 

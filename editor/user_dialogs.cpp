@@ -1,14 +1,110 @@
 #include "editor/user_dialogs.h"
 
+#include "device/device_messages.h"
+#include "model/program_file.h"
+#include "widgets/japanese_ui.h"
 #include "widgets/recent_folder.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <cerrno>
+#include <span>
+
 namespace lumora {
 
 namespace {
+
+const QString kOpenTitle = QStringLiteral("ファイルを開けません");
+const QString kSaveTitle = QStringLiteral("保存できません");
+
+// A system error a pupil can meet, in words a pupil reads, with what to do about it.
+struct FileErrorWords
+{
+    int errorNumber;
+    const char *sentence;
+};
+
+const char *const kNotFound = "ファイルが見つかりません。ファイルの名前と場所を確かめてください。";
+const char *const kNotAllowed
+    = "このファイルを開くことは許されていません。先生に知らせてください。";
+const char *const kUnreadable = "ファイルを読みこめませんでした。USBメモリーなどがささっているか"
+                                "確かめて、もう一度ためしてください。";
+const char *const kInUse = "ほかのプログラムがこのファイルを使っています。"
+                           "そのプログラムを閉じてから、もう一度ためしてください。";
+const char *const kAFolder = "これはフォルダーです。プログラムのファイルをえらんでください。";
+
+const FileErrorWords kOpenWords[] = {
+    {ENOENT, kNotFound},
+    {ENOTDIR, kNotFound},
+    {EACCES, kNotAllowed},
+    {EPERM, kNotAllowed},
+    {EISDIR, kAFolder},
+    {EIO, kUnreadable},
+    {ENXIO, kUnreadable},
+    {ENODEV, kUnreadable},
+    {EBUSY, kInUse},
+    {ETXTBSY, kInUse},
+    {ENAMETOOLONG, "ファイルの名前が長すぎて開けません。短い名前にしてください。"},
+    {ELOOP, kNotFound},
+};
+
+const char *const kNoFolder = "保存する場所（フォルダー）が見つかりません。"
+                              "別の場所をえらんでください。";
+const char *const kNoSaving = "この場所に保存することは許されていません。"
+                              "別の場所をえらんでください。";
+const char *const kDiskFull = "ディスクがいっぱいで保存できません。"
+                              "いらないファイルを消すか、別の場所に保存してください。";
+const char *const kSavingInUse = "ほかのプログラムがこのファイルを使っているので保存できません。"
+                                 "そのプログラムを閉じてから、もう一度ためしてください。";
+const char *const kWriteFailed = "書きこみのとちゅうでうまくいきませんでした。USBメモリーなどが"
+                                 "ささっているか確かめて、もう一度ためしてください。";
+const char *const kFolderInTheWay = "同じ名前のフォルダーがあるので保存できません。"
+                                    "別の名前にしてください。";
+
+const FileErrorWords kSaveWords[] = {
+    {ENOENT, kNoFolder},
+    {ENOTDIR, kNoFolder},
+    {EACCES, kNoSaving},
+    {EPERM, kNoSaving},
+    {ENOSPC, kDiskFull},
+    {EDQUOT, kDiskFull},
+    {EFBIG, kDiskFull},
+    {EROFS, "この場所には書きこめません。別の場所に保存してください。"},
+    {EISDIR, kFolderInTheWay},
+    {ENAMETOOLONG, "ファイルの名前が長すぎます。短い名前にしてください。"},
+    {EBUSY, kSavingInUse},
+    {ETXTBSY, kSavingInUse},
+    {EIO, kWriteFailed},
+    {ENXIO, kWriteFailed},
+    {ENODEV, kWriteFailed},
+    {ELOOP, kNoFolder},
+};
+
+// The pupil's sentence for `errorNumber`, or, for a cause a pupil does not meet, `fallback`
+// with the system's words on the teacher's line.
+template<std::size_t N>
+QString wordsFor(const FileErrorWords (&table)[N],
+                 int errorNumber,
+                 bool writing,
+                 const QString &fallback)
+{
+    for (const FileErrorWords &row : table) {
+        if (row.errorNumber == errorNumber)
+            return QString::fromUtf8(row.sentence);
+    }
+    return withTeacherDetail(fallback,
+                             QString::fromStdString(systemErrorText(errorNumber, writing)));
+}
+
+QString notAProgram(const std::string &reason)
+{
+    return withTeacherDetail(QStringLiteral("このファイルはライトのプログラムではないので"
+                                            "開けません。"),
+                             QString::fromStdString(reason));
+}
 
 const QStringList kProgramFileFilters = {QStringLiteral("Dat(*.dat)"), QStringLiteral("All(*.*)")};
 const QString kProgramFileSuffix = QStringLiteral("dat");
@@ -39,9 +135,9 @@ public:
         return Answer::Cancel;
     }
 
-    void showFileError(QWidget *owner, const QString &text) override
+    void showFileError(QWidget *owner, const DialogMessage &message) override
     {
-        QMessageBox::warning(owner, QStringLiteral("Error:"), text);
+        QMessageBox::warning(owner, message.title, message.text);
     }
 
     Answer askToRestore(QWidget *owner, const QString &question) override
@@ -50,9 +146,9 @@ public:
         return box->exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
     }
 
-    void showMessage(QWidget *owner, const QString &text) override
+    void showMessage(QWidget *owner, const DialogMessage &message) override
     {
-        QMessageBox::warning(owner, QStringLiteral("Oruvo"), text);
+        QMessageBox::warning(owner, message.title, message.text);
     }
 
     void rememberFile(const QString &path) override
@@ -90,6 +186,7 @@ std::unique_ptr<QFileDialog> createProgramFileDialog(QWidget *owner,
     auto dialog = std::make_unique<QFileDialog>(owner);
     // The desktop's own dialog speaks the desktop's language; Qt's speaks ours.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    fitFileDialogColumns(*dialog);
     dialog->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setNameFilters(kProgramFileFilters);
@@ -104,8 +201,8 @@ std::unique_ptr<QFileDialog> createProgramFileDialog(QWidget *owner,
 std::unique_ptr<QMessageBox> createSaveQuestion(QWidget *owner)
 {
     auto question = std::make_unique<QMessageBox>(QMessageBox::Question,
-                                                  QStringLiteral("Oruvo"),
-                                                  QStringLiteral("プログラムを保存しますか?"),
+                                                  QStringLiteral("プログラムの保存"),
+                                                  saveQuestionText(),
                                                   QMessageBox::Yes | QMessageBox::No
                                                       | QMessageBox::Cancel,
                                                   owner);
@@ -116,7 +213,7 @@ std::unique_ptr<QMessageBox> createSaveQuestion(QWidget *owner)
 std::unique_ptr<QMessageBox> createRestoreQuestion(QWidget *owner, const QString &question)
 {
     auto box = std::make_unique<QMessageBox>(QMessageBox::Question,
-                                             QStringLiteral("Oruvo"),
+                                             unsavedProgramTitle(),
                                              question,
                                              QMessageBox::Yes | QMessageBox::No,
                                              owner);
@@ -124,6 +221,89 @@ std::unique_ptr<QMessageBox> createRestoreQuestion(QWidget *owner, const QString
     box->setDefaultButton(QMessageBox::Yes);
     box->setEscapeButton(QMessageBox::Yes);
     return box;
+}
+
+QString unsavedProgramTitle()
+{
+    return QStringLiteral("保存していなかったプログラム");
+}
+
+QString saveQuestionText()
+{
+    return QStringLiteral("プログラムを保存しますか？\n"
+                          "「いいえ」を押すと、変えたところは消えます。");
+}
+
+OpenedProgramFile openProgramFileForPupil(const QString &path)
+{
+    // Read within a small limit, then decoded into a fresh program: what cannot be read tells
+    // the pupil why, what was read and is no program says so.
+    SmallFileReader reader;
+    if (!reader.read(QFile::encodeName(path)))
+        return {std::nullopt, fileOpenFailure(reader.failure())};
+    const QByteArray &bytes = reader.bytes();
+    auto program = readProgramFile(
+        std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                  static_cast<std::size_t>(bytes.size())));
+    if (!program)
+        return {std::nullopt, fileOpenFailure(program.message())};
+    return {*program, {}};
+}
+
+DialogMessage fileOpenFailure(const FileFailure &failure)
+{
+    switch (failure.reason) {
+    case FileFailure::Reason::System:
+        return {kOpenTitle,
+                wordsFor(kOpenWords,
+                         failure.errorNumber,
+                         false,
+                         QStringLiteral("ファイルを開けませんでした。もう一度ためしてください。"))};
+    case FileFailure::Reason::NotRegular:
+        if (failure.isFolder)
+            return {kOpenTitle, QString::fromUtf8(kAFolder)};
+        break;
+    case FileFailure::Reason::TooLong:
+    case FileFailure::Reason::Incomplete:
+        break;
+    }
+    // A device, a pipe or a file far too long for a program: the pupil picked the wrong file.
+    return fileOpenFailure(fileFailureMessage(failure));
+}
+
+DialogMessage fileOpenFailure(const std::string &notAProgramReason)
+{
+    return {kOpenTitle, notAProgram(notAProgramReason)};
+}
+
+DialogMessage fileSaveFailure(const FileFailure &failure)
+{
+    const QString fallback = QStringLiteral("プログラムを保存できませんでした。"
+                                            "別の場所に保存してみてください。");
+    switch (failure.reason) {
+    case FileFailure::Reason::System:
+        return {kSaveTitle, wordsFor(kSaveWords, failure.errorNumber, true, fallback)};
+    case FileFailure::Reason::NotRegular:
+        if (failure.isFolder)
+            return {kSaveTitle, QString::fromUtf8(kFolderInTheWay)};
+        return {kSaveTitle,
+                QStringLiteral("その名前のものはふつうのファイルではないので、保存できません。"
+                               "別の名前にしてください。")};
+    case FileFailure::Reason::Incomplete:
+        return {kSaveTitle, QString::fromUtf8(kDiskFull)};
+    case FileFailure::Reason::TooLong:
+        break;
+    }
+    return {kSaveTitle,
+            withTeacherDetail(fallback, QString::fromStdString(fileFailureMessage(failure, true)))};
+}
+
+DialogMessage virtualLightFailure(const QString &reason)
+{
+    return {QStringLiteral("バーチャルライト"),
+            withTeacherDetail(QStringLiteral("バーチャルライトを用意できませんでした。"
+                                             "エディターは、ライトなしで使えます。"),
+                              reason)};
 }
 
 } // namespace lumora

@@ -43,7 +43,8 @@ frmMsgbox::frmMsgbox(QWidget *owner)
     , m_timExit(new QTimer(this))
 {
     setObjectName(QStringLiteral("frmMsgbox"));
-    setWindowTitle(QStringLiteral("Oruvo"));
+    // A name of its own that pupils see nowhere else would only puzzle them: the editor's.
+    setWindowTitle(QStringLiteral("Lumora"));
     setFixedSize(kWindowSize);
     setFont(faceAt(kWindowFace, kWindowFontPt));
 
@@ -80,8 +81,9 @@ QString frmMsgbox::message() const
     return m_lblMsg->text();
 }
 
-int frmMsgbox::showMessage(QWidget *owner, const QString &text)
+int frmMsgbox::showMessage(QWidget *owner, const QString &text, const QString &title)
 {
+    window.setWindowTitle(title);
     frmMsgbox window(owner);
     window.setMessage(text);
     return window.exec();

@@ -25,8 +25,11 @@ public:
     void setMessage(const QString &text);
     QString message() const;
 
-    // Shows the window modally over owner and returns once it has closed.
-    static int showMessage(QWidget *owner, const QString &text);
+    // Shows the window modally over owner, titled with what it is about, and returns once it
+    // has closed.
+    static int showMessage(QWidget *owner,
+                           const QString &text,
+                           const QString &title = QStringLiteral("Lumora"));
 
 signals:
     // Raised once per showing with the system beep, which cannot be observed otherwise.

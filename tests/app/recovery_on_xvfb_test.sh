@@ -99,7 +99,7 @@ cp "$copy" "$work/planted"
 "$lumora" --port "/dev/lumora-no-adapter-$$" &
 editor=$!
 
-question=$(window '^Oruvo$')
+question=$(window '^保存していなかったプログラム$')
 [ -n "$question" ] || fail "no question at start-up"
 cmp -s "$copy" "$work/planted" || fail "the copy changed before the answer"
 press "$question" Return

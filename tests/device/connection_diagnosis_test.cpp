@@ -500,7 +500,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](ConnectionFacts &f) { f.requestedPort = QStringLiteral("/tmp/x"); }),
                   ConnectionCause::NoSuchPort,
                   {"ライトのケーブルが見つかりません。"},
-                  {"/tmp/x", "--port"},
+                  {"/tmp/x", "lumora-cli ports"},
                   {"一覧にありました"}},
         FactsCase{"ListedAdapterGone",
                   opened(OpenFailure::Reason::NotFound),

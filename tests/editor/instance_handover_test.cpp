@@ -596,8 +596,8 @@ void InstanceHandoverTest::handedOverFileAsksAboutUnsavedWork_data()
     const int no = int(UserDialogs::Answer::No);
     const int cancel = int(UserDialogs::Answer::Cancel);
     const QString none;
-    const QString openError = QStringLiteral("Open Error : ");
-    const QString saveError = QStringLiteral("Save Error : ");
+    const QString openError = QStringLiteral("ファイルを開けません");
+    const QString saveError = QStringLiteral("保存できません");
 
     QTest::newRow("unchanged") << false << cancel << "" << true << true << 0 << false << false
                                << none;
@@ -664,7 +664,7 @@ void InstanceHandoverTest::handedOverFileAsksAboutUnsavedWork()
         QCOMPARE(dialogs.errors, QStringList());
     } else {
         QCOMPARE(dialogs.errors.size(), 1);
-        QVERIFY2(dialogs.errors[0].startsWith(error), qPrintable(dialogs.errors[0]));
+        QCOMPARE(dialogs.errorTitles[0], error);
     }
 }
 

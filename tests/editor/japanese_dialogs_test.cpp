@@ -3,6 +3,7 @@
 
 #include "device/file_access.h"
 #include "editor/main_window.h"
+#include "editor/recovery_file.h"
 #include "editor/user_dialogs.h"
 #include "report/page_output/print_preview.h"
 #include "report/page_output/printer_dialogs.h"
@@ -15,6 +16,7 @@
 #include "scripted_printer_dialogs.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -32,6 +35,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
 
 using namespace lumora;
 
@@ -83,10 +88,15 @@ private slots:
         QVERIFY(installJapaneseUserInterface());
     }
 
+    // The question says what いいえ does, under a title that says what it is about.
     void saveQuestionIsJapanese()
     {
         const auto question = createSaveQuestion(nullptr);
-        QCOMPARE(question->text(), QStringLiteral("プログラムを保存しますか?"));
+        QCOMPARE(question->windowTitle(), QStringLiteral("プログラムの保存"));
+        QCOMPARE(question->text(),
+                 QStringLiteral("プログラムを保存しますか？\n"
+                                "「いいえ」を押すと、変えたところは消えます。"));
+        QVERIFY(question->button(QMessageBox::No)->text().contains(QStringLiteral("いいえ")));
         for (const QMessageBox::StandardButton which :
              {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}) {
             const QAbstractButton *button = question->button(which);
@@ -95,13 +105,20 @@ private slots:
         }
     }
 
-    // Enter and Escape both keep the program a crash left unsaved.
+    // Enter and Escape both keep the program a crash left unsaved. The question names the
+    // buttons it explains as they read.
     void restoreQuestionIsJapanese()
     {
-        const QString text = QStringLiteral(
-            "保存されていないプログラムがあります。元に戻しますか?");
+        const QString text = restoreQuestionText(QDateTime::currentDateTime());
         const auto question = createRestoreQuestion(nullptr, text);
+        QCOMPARE(question->windowTitle(), QStringLiteral("保存していなかったプログラム"));
         QCOMPARE(question->text(), text);
+        QVERIFY2(text.startsWith(QStringLiteral("前に保存していなかったプログラムがあります")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("続きから始めますか？")));
+        QVERIFY(text.contains(QStringLiteral("「いいえ」…そのプログラムを消して")));
+        QVERIFY(question->button(QMessageBox::Yes)->text().contains(QStringLiteral("はい")));
+        QVERIFY(question->button(QMessageBox::No)->text().contains(QStringLiteral("いいえ")));
         QCOMPARE(question->standardButtons(), QMessageBox::Yes | QMessageBox::No);
         for (const QMessageBox::StandardButton which : {QMessageBox::Yes, QMessageBox::No}) {
             const QAbstractButton *button = question->button(which);
@@ -238,17 +255,149 @@ private slots:
             test::FileSizeLimit full(20);
             QVERIFY(!window.saveTo(folder.filePath(QStringLiteral("full.dat"))));
         }
-        QCOMPARE(seen->errors.size(), 2);
-        QCOMPARE(seen->errors[0],
-                 QStringLiteral("Save Error : ")
-                     + QString::fromStdString(systemErrorText(ENOENT, true)));
-        QVERIFY2(seen->errors[0].contains(QStringLiteral("フォルダーが見つかりません")),
-                 qPrintable(seen->errors[0]));
-        QVERIFY2(seen->errors[1].startsWith(QStringLiteral("Save Error : ")),
-                 qPrintable(seen->errors[1]));
-        QVERIFY2(seen->errors[1].contains(QStringLiteral("大きすぎて書けません")),
-                 qPrintable(seen->errors[1]));
+        QCOMPARE(seen->errors,
+                 QStringList(
+                     {QStringLiteral("保存する場所（フォルダー）が見つかりません。"
+                                     "別の場所をえらんでください。"),
+                      QStringLiteral("ディスクがいっぱいで保存できません。いらないファイルを"
+                                     "消すか、別の場所に保存してください。")}));
+        QCOMPARE(seen->errorTitles,
+                 QStringList({QStringLiteral("保存できません"), QStringLiteral("保存できません")}));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Every message a file command or start-up shows: a title that says what it is about, a
+    // first line a pupil reads (what happened, what to do) with no English and no path, and
+    // where there is more, the teacher's detail on a line of its own.
+    void messagesAPupilReads_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expectedTitle");
+        QTest::addColumn<QString>("expectedFirstLine");
+        QTest::addColumn<QString>("detail"); // the start of the teacher's line; "" for none
+
+        QVERIFY(m_files.isValid());
+        const auto opened = [this](const QString &name, const QByteArray &bytes) {
+            const QString path = m_files.filePath(name);
+            if (name == QLatin1String("folder")) {
+                QDir(m_files.path()).mkdir(name);
+            } else if (name == QLatin1String("fifo")) {
+                ::mkfifo(QFile::encodeName(path).constData(), 0600);
+            } else if (name != QLatin1String("missing.dat")) {
+                QFile file(path);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(bytes);
+            }
+            return openProgramFileForPupil(path).failure;
+        };
+        const auto row = [](const char *situation,
+                            const DialogMessage &message,
+                            const char *title,
+                            const char *firstLine,
+                            const QString &detail = QString()) {
+            QTest::newRow(situation) << message.title << message.text << QString::fromUtf8(title)
+                                     << QString::fromUtf8(firstLine) << detail;
+        };
+        const char *const open = "ファイルを開けません";
+        const char *const save = "保存できません";
+        const char *const notAProgram = "このファイルはライトのプログラムではないので開けません。";
+        using Reason = FileFailure::Reason;
+
+        row("open: no such file",
+            opened(QStringLiteral("missing.dat"), {}),
+            open,
+            "ファイルが見つかりません。ファイルの名前と場所を確かめてください。");
+        row("open: fifty bytes",
+            opened(QStringLiteral("fifty.dat"), QByteArray(50, '\0')),
+            open,
+            notAProgram,
+            QStringLiteral("先生へ: ファイルが短すぎます（50 バイト。"));
+        row("open: a folder",
+            opened(QStringLiteral("folder"), {}),
+            open,
+            "これはフォルダーです。プログラムのファイルをえらんでください。");
+        row("open: a FIFO",
+            opened(QStringLiteral("fifo"), {}),
+            open,
+            notAProgram,
+            QStringLiteral("先生へ: ふつうのファイルではない"));
+        row("open: far too long",
+            opened(QStringLiteral("long.dat"), QByteArray(5000, 'x')),
+            open,
+            notAProgram,
+            QStringLiteral("先生へ: ファイルが長すぎます"));
+        row("open: not allowed",
+            fileOpenFailure(FileFailure{Reason::System, EACCES, false}),
+            open,
+            "このファイルを開くことは許されていません。先生に知らせてください。");
+        row("open: USB stick pulled out",
+            fileOpenFailure(FileFailure{Reason::System, EIO, false}),
+            open,
+            "ファイルを読みこめませんでした。USBメモリーなどがささっているか確かめて、"
+            "もう一度ためしてください。");
+        row("open: a cause a pupil does not meet",
+            fileOpenFailure(FileFailure{Reason::System, EXDEV, false}),
+            open,
+            "ファイルを開けませんでした。もう一度ためしてください。",
+            QStringLiteral("先生へ: ") + QString::fromLocal8Bit(std::strerror(EXDEV)));
+        row("save: no such folder",
+            fileSaveFailure(FileFailure{Reason::System, ENOENT, false}),
+            save,
+            "保存する場所（フォルダー）が見つかりません。別の場所をえらんでください。");
+        row("save: not allowed",
+            fileSaveFailure(FileFailure{Reason::System, EACCES, false}),
+            save,
+            "この場所に保存することは許されていません。別の場所をえらんでください。");
+        row("save: disk full",
+            fileSaveFailure(FileFailure{Reason::System, ENOSPC, false}),
+            save,
+            "ディスクがいっぱいで保存できません。いらないファイルを消すか、別の場所に保存して"
+            "ください。");
+        row("save: written only in part",
+            fileSaveFailure(FileFailure{Reason::Incomplete, 0, false}),
+            save,
+            "ディスクがいっぱいで保存できません。いらないファイルを消すか、別の場所に保存して"
+            "ください。");
+        row("save: read-only disk",
+            fileSaveFailure(FileFailure{Reason::System, EROFS, false}),
+            save,
+            "この場所には書きこめません。別の場所に保存してください。");
+        row("save: a folder by that name",
+            fileSaveFailure(FileFailure{Reason::NotRegular, 0, true}),
+            save,
+            "同じ名前のフォルダーがあるので保存できません。別の名前にしてください。");
+        row("save: a cause a pupil does not meet",
+            fileSaveFailure(FileFailure{Reason::System, EXDEV, false}),
+            save,
+            "プログラムを保存できませんでした。別の場所に保存してみてください。",
+            QStringLiteral("先生へ: ") + QString::fromLocal8Bit(std::strerror(EXDEV)));
+        row("start-up: no virtual light",
+            virtualLightFailure(QStringLiteral("No such file or directory")),
+            "バーチャルライト",
+            "バーチャルライトを用意できませんでした。エディターは、ライトなしで使えます。",
+            QStringLiteral("先生へ: No such file or directory"));
+    }
+
+    void messagesAPupilReads()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QString, expectedTitle);
+        QFETCH(QString, expectedFirstLine);
+        QFETCH(QString, detail);
+        QCOMPARE(title, expectedTitle);
+        const QStringList lines = text.split(u'\n');
+        QCOMPARE(lines[0], expectedFirstLine);
+        const QString pupilWords = QString(lines[0]).remove(QStringLiteral("USB"));
+        QVERIFY2(!pupilWords.contains(QRegularExpression(QStringLiteral("[A-Za-z/]"))),
+                 qPrintable(lines[0]));
+        if (detail.isEmpty()) {
+            QCOMPARE(lines.size(), 1);
+        } else {
+            QCOMPARE(lines.size(), 2);
+            QVERIFY2(lines[1].startsWith(detail), qPrintable(lines[1]));
+        }
     }
 
     void worksheetPdfIsNamedAfterThePupil_data()
@@ -303,6 +452,7 @@ private slots:
 
 private:
     QTemporaryDir m_home;
+    QTemporaryDir m_files;
 };
 
 QTEST_MAIN(JapaneseDialogsTest)

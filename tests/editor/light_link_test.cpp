@@ -188,14 +188,17 @@ private slots:
         m_window->toggleSoundPanel();
 
         QString status;
+        QString title;
         bool exitEnabled = false;
         int beeps = 0;
         ModalWatcher watcher([&](QWidget *modal) {
             auto *progress = qobject_cast<frmSendtoSCM *>(modal);
             QVERIFY(progress);
             connect(progress, &frmSendtoSCM::beepSounded, [&] { ++beeps; });
+            QCOMPARE(progress->windowTitle(), QStringLiteral("プログラムを転送しています"));
             QTRY_VERIFY_WITH_TIMEOUT(progress->btnExit()->isEnabled(), 10000);
             status = progress->lblStatus()->text();
+            title = progress->windowTitle();
             exitEnabled = true;
             QTest::mouseClick(progress->btnExit(), Qt::LeftButton);
         });
@@ -204,6 +207,7 @@ private slots:
         QCOMPARE(shown.count(), 1);
         QVERIFY(exitEnabled);
         QCOMPARE(status, QStringLiteral("転送完了"));
+        QCOMPARE(title, QStringLiteral("プログラムを転送しました"));
         QCOMPARE(beeps, 1);
 
         const TransferFrame frame = buildTransferFrame(program);
@@ -229,6 +233,8 @@ private slots:
         QString detail;
         int beeps = 0;
         int barValue = -1;
+        double filledShare = 1.0;
+        QString title;
         bool percentShown = true;
         ModalWatcher watcher([&](QWidget *modal) {
             auto *progress = qobject_cast<frmSendtoSCM *>(modal);
@@ -238,6 +244,9 @@ private slots:
             status = progress->lblStatus()->text();
             detail = progress->lblDetail()->text();
             barValue = progress->progress1()->value();
+            filledShare = double(progress->progress1()->filledWidth())
+                          / progress->progress1()->barArea().width();
+            title = progress->windowTitle();
             percentShown = progress->lblpercent()->isVisible();
             progress->close();
         });
@@ -246,8 +255,12 @@ private slots:
         QVERIFY(detail.contains(silent ? QStringLiteral("返事がありません")
                                        : QStringLiteral("受け付けませんでした")));
         QCOMPARE(beeps, 0);
-        // The silent light takes longer than the bar needs to run: it still stops short.
-        QVERIFY2(barValue >= 0 && barValue < 100, qPrintable(QString::number(barValue)));
+        QCOMPARE(title, QStringLiteral("プログラムを転送できませんでした"));
+        // The silent light takes longer than the bar needs to run: it still stops where the
+        // light's answer was awaited, a fifth of it plainly empty.
+        QVERIFY2(barValue >= 0 && barValue <= frmSendtoSCM::kWaitForLightPercent,
+                 qPrintable(QString::number(barValue)));
+        QVERIFY2(filledShare <= 0.81, qPrintable(QString::number(filledShare)));
         QVERIFY(!percentShown);
     }
 
@@ -258,9 +271,11 @@ private slots:
                                     .arg(QCoreApplication::applicationPid());
         m_window->setPortName(missing);
         QStringList texts;
+        QStringList titles;
         ModalWatcher watcher([&](QWidget *modal) {
             if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 texts << box->text();
+                titles << box->windowTitle();
                 box->accept();
             } else {
                 // The progress window closes by itself once the port is known to be missing.
@@ -268,10 +283,14 @@ private slots:
             }
         });
         m_link->transferProgram();
-        QTRY_VERIFY(!texts.isEmpty() && texts.last().startsWith(QStringLiteral("エラー：")));
-        QVERIFY(texts.last().contains(missing));
-        // In the connection doctor's words, with what a teacher can do.
-        QVERIFY(texts.last().contains(QStringLiteral("先生へ：")));
+        QTRY_VERIFY(!texts.isEmpty() && texts.last().contains(u'\n'));
+        QCOMPARE(titles.last(), QStringLiteral("ライトとのつながり"));
+        // In the connection doctor's words: the pupil's sentence names no path, the teacher's
+        // line under it does.
+        const QStringList lines = texts.last().split(u'\n');
+        QVERIFY2(!lines[0].contains(u'/'), qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("先生へ: ")), qPrintable(lines[1]));
+        QVERIFY(lines[1].contains(missing));
         QVERIFY(m_light->frames().empty());
 
         texts.clear();
@@ -359,6 +378,7 @@ private slots:
         frmSendtoSCM window;
         window.TimerStatus()->stop(); // the test ticks by hand
         QSignalSpy beeps(&window, &frmSendtoSCM::beepSounded);
+        QCOMPARE(window.windowTitle(), QStringLiteral("プログラムを転送しています"));
         window.setAcknowledged();
         for (int tick = 1; tick < 100; ++tick) {
             window.tick();
@@ -419,7 +439,7 @@ private slots:
         for (int tick = 0; tick < ticks; ++tick)
             window.tick();
         const int stoppedAt = window.progress1()->value();
-        QCOMPARE(stoppedAt, std::min(ticks, 99));
+        QCOMPARE(stoppedAt, std::min(ticks, frmSendtoSCM::kWaitForLightPercent));
         window.setFailed(reason);
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(&window, &activate);
@@ -481,10 +501,18 @@ private slots:
             window.tick();
         QCOMPARE(window.lblStatus()->text(), QStringLiteral("転送中..."));
         QVERIFY(!window.btnExit()->isEnabled());
-        // The last step waits for the light.
-        QCOMPARE(window.progress1()->value(), 99);
-        QCOMPARE(window.lblpercent()->text(), QStringLiteral("99%"));
+        // The last part is the light's: the bar waits for its answer, then runs on.
+        QCOMPARE(window.progress1()->value(), frmSendtoSCM::kWaitForLightPercent);
+        QCOMPARE(window.lblpercent()->text(),
+                 QStringLiteral("%1%").arg(frmSendtoSCM::kWaitForLightPercent));
+        QVERIFY(!window.TimerStatus()->isActive());
         window.setAcknowledged();
+        QVERIFY(window.TimerStatus()->isActive());
+        window.TimerStatus()->stop();
+        for (int tick = frmSendtoSCM::kWaitForLightPercent; tick < 100; ++tick) {
+            QCOMPARE(window.lblStatus()->text(), QStringLiteral("転送中..."));
+            window.tick();
+        }
         QCOMPARE(window.lblStatus()->text(), QStringLiteral("転送完了"));
         QVERIFY(window.btnExit()->isEnabled());
         QCOMPARE(window.progress1()->value(), 100);

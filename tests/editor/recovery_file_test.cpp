@@ -34,13 +34,18 @@ public:
     Answer restoreAnswer = Answer::No;
     QStringList restoreQuestions;
     QStringList messages;
+    QStringList messageTitles;
 
     Answer askToRestore(QWidget *, const QString &question) override
     {
         restoreQuestions << question;
         return restoreAnswer;
     }
-    void showMessage(QWidget *, const QString &text) override { messages << text; }
+    void showMessage(QWidget *, const DialogMessage &message) override
+    {
+        messages << message.text;
+        messageTitles << message.title;
+    }
 };
 
 LightProgram someProgram()
@@ -413,7 +418,9 @@ void RecoveryFileTest::startUp()
     }
     if (damagedMessage) {
         QCOMPARE(f.dialogs->messages, QStringList{damagedCopyText()});
-        QVERIFY(damagedCopyText().contains(QStringLiteral("壊れていたので読みこめませんでした")));
+        QCOMPARE(f.dialogs->messageTitles,
+                 QStringList{QStringLiteral("保存していなかったプログラム")});
+        QVERIFY(damagedCopyText().contains(QStringLiteral("こわれていたので読みこめませんでした")));
     } else {
         QCOMPARE(f.dialogs->messages, QStringList());
     }
@@ -432,9 +439,12 @@ void RecoveryFileTest::startUp()
 void RecoveryFileTest::questionText()
 {
     const QDateTime local(QDate(2026, 12, 13), QTime(14, 5));
+    // What はい and いいえ do is said in so many words: いいえ deletes the pupil's work.
     QCOMPARE(restoreQuestionText(local.toUTC()),
-             QStringLiteral("保存されていないプログラムがあります（2026年12月13日 14:05 "
-                            "に変更）。元に戻しますか?"));
+             QStringLiteral("前に保存していなかったプログラムがあります（2026年12月13日 14:05 "
+                            "に変えたものです）。続きから始めますか？\n\n"
+                            "「はい」…そのプログラムの続きから始めます。\n"
+                            "「いいえ」…そのプログラムを消して、新しく始めます。"));
 }
 
 QTEST_MAIN(RecoveryFileTest)

@@ -202,7 +202,7 @@ void WindowLookTest::everyCaptionFitsItsBox()
         QCOMPARE(transfer.lblStatus()->text(), QStringLiteral("転送完了"));
     };
     const auto transferFailed = [](QWidget &window) {
-        static_cast<frmSendtoSCM &>(window).setFailed(QStringLiteral("本体から応答がありません。"));
+        static_cast<frmSendtoSCM &>(window).setFailed(QStringLiteral("ライトから返事がありません。"));
     };
     const std::array<SmallWindow, 7> windows = {{
         {QStringLiteral("frmAbout"), [] { return std::make_unique<frmAbout>(); }, {}},
@@ -371,14 +371,15 @@ void WindowLookTest::smallWindowsHaveTitlesOfTheirOwn()
         std::function<std::unique_ptr<QWidget>()> make;
         QString title;
     };
-    // The report window carries the program's name by choice; the transfer window has no
-    // caption, which takes a blank title: an empty one would show the application's name.
+    // The report window and a start or stop confirmation carry the program's name; the others
+    // say what they are about. A title is what a screen reader says first: none is blank.
     const std::array<Row, 5> rows = {{
         {[] { return std::make_unique<frmAbout>(); }, QStringLiteral("バージョン情報")},
         {[] { return std::make_unique<frmCycle>(QStringLiteral("1")); },
          QStringLiteral("リピート回数")},
-        {[] { return std::make_unique<frmMsgbox>(); }, QStringLiteral("Oruvo")},
-        {[] { return std::make_unique<frmSendtoSCM>(); }, QStringLiteral(" ")},
+        {[] { return std::make_unique<frmMsgbox>(); }, QStringLiteral("Lumora")},
+        {[] { return std::make_unique<frmSendtoSCM>(); },
+         QStringLiteral("プログラムを転送しています")},
         {[&reportTexts] { return std::make_unique<frmPrint>(reportTexts); },
          QStringLiteral("Lumora")},
     }};
@@ -391,7 +392,7 @@ void WindowLookTest::smallWindowsHaveTitlesOfTheirOwn()
         // of an empty title, so a caption-less window must not hand it an empty one.
         const QString given = window->windowHandle()->title();
         QCOMPARE(given, row.title);
-        QVERIFY2(!given.isEmpty(), qPrintable(window->objectName()));
+        QVERIFY2(!given.trimmed().isEmpty(), qPrintable(window->objectName()));
     }
 
     QCoreApplication::setApplicationName(applicationName);

@@ -15,7 +15,8 @@ public:
     QString savePath;
     Answer answer = Answer::Cancel;
     int questions = 0;
-    QStringList errors;
+    QStringList errors; // the texts shown
+    QStringList errorTitles;
 
     QString chooseFileToOpen(QWidget *) override { return openPath; }
     QString chooseFileToSave(QWidget *) override { return savePath; }
@@ -24,7 +25,11 @@ public:
         ++questions;
         return answer;
     }
-    void showFileError(QWidget *, const QString &text) override { errors << text; }
+    void showFileError(QWidget *, const DialogMessage &message) override
+    {
+        errors << message.text;
+        errorTitles << message.title;
+    }
 };
 
 } // namespace lumora::test

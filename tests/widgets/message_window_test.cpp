@@ -138,7 +138,7 @@ void MessageWindowTest::messageWindowSettings()
 {
     frmMsgbox window(m_owner.get());
     QCOMPARE(window.objectName(), QStringLiteral("frmMsgbox"));
-    QCOMPARE(window.windowTitle(), QStringLiteral("Oruvo"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Lumora"));
     QCOMPARE(window.minimumSize(), QSize(230, 127));
     QCOMPARE(window.maximumSize(), QSize(230, 127));
     QVERIFY(!(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
@@ -237,6 +237,7 @@ void MessageWindowTest::callerContinuesAfterClosing()
     QFETCH(CloseBy, closeBy);
     QPointer<QWidget> seen;
     QString shownText;
+    QString shownTitle;
     bool wasModal = false;
     bool timerArmed = false;
     QPoint windowCentre;
@@ -246,6 +247,7 @@ void MessageWindowTest::callerContinuesAfterClosing()
         seen = modal;
         wasModal = modal->isModal() && modal->isVisible();
         shownText = modal->findChild<QLabel *>(QStringLiteral("lblMsg"))->text();
+        shownTitle = modal->windowTitle();
         auto *timer = modal->findChild<QTimer *>(QStringLiteral("timExit"));
         timerArmed = timer->isActive();
         windowCentre = centreOf(modal);
@@ -267,7 +269,9 @@ void MessageWindowTest::callerContinuesAfterClosing()
         }
         closedAtOnce = !modal->isVisible();
     });
-    const int result = frmMsgbox::showMessage(m_owner.get(), QStringLiteral("プログラム開始"));
+    const int result = frmMsgbox::showMessage(m_owner.get(),
+                                              QStringLiteral("プログラム開始"),
+                                              QStringLiteral("ライト"));
 
     QVERIFY(!m_watchdogFired);
     QCOMPARE(result, int(QDialog::Accepted));
@@ -275,6 +279,7 @@ void MessageWindowTest::callerContinuesAfterClosing()
     QVERIFY(timerArmed);
     QVERIFY(closedAtOnce);
     QCOMPARE(shownText, QStringLiteral("プログラム開始"));
+    QCOMPARE(shownTitle, QStringLiteral("ライト"));
     const QPoint offset = windowCentre - centreOf(m_owner.get());
     QVERIFY2(offset.manhattanLength() <= 2,
              qPrintable(QStringLiteral("off centre by %1, %2").arg(offset.x()).arg(offset.y())));
