@@ -1196,8 +1196,10 @@ void frmMain::toggleInfraredPanel()
 
 void frmMain::showReport()
 {
-    // Each opening starts with empty fields and the program as it is now.
+    // Each opening shows the program as it is now; the pupil's details come back from the
+    // settings, the impressions from the last opening over the same report.
     frmPrint window(m_reportTexts, this);
+    window.keepImpressionsIn(this);
     window.py_init_txt2(QString::fromStdString(getProgramText(m_program, m_reportTexts)));
     window.py_init_txt3(QString::fromStdString(getSensorText(m_program, m_reportTexts)));
 }

@@ -13,8 +13,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTextCursor>
 #include <QValidator>
 
@@ -57,6 +57,18 @@ constexpr std::array<LabelPlace, 7> kLabels = {{
     {"センサー制御", {290, 70, 157, 20}, 11.25},
     {"感想", {31, 325, 88, 14}, 11.25},
 }};
+
+// The pupil's details, kept in the settings file every tool of ours shares, for the next
+// opening and the next start: a pupil types them once, not for every print.
+const QString kSettingsName = QStringLiteral("Lumora");
+constexpr std::array<const char *, 4> kDetailKeys = {"report/year",
+                                                     "report/class",
+                                                     "report/number",
+                                                     "report/name"};
+
+// "あと N 文字" above the impressions' right end; red when nothing more fits.
+const QRect kRemainingGeometry(361, 322, 200, 20);
+const QColor kNoRoomColour(192, 0, 0);
 
 bool allowedInShortField(QChar c)
 {
@@ -165,6 +177,27 @@ QPlainTextEdit *textBox(QWidget *parent, const QRect &geometry, double points, b
     return box;
 }
 
+// What the pupil wrote in the impressions, left by a closing report window with the window that
+// opened it, for the next report window over the same report.
+class KeptImpressions : public QObject
+{
+public:
+    using QObject::QObject;
+
+    ReportTexts about;
+    QString impressions;
+    QString printed;
+};
+
+KeptImpressions *keptImpressionsOf(QObject *keeper)
+{
+    for (QObject *child : keeper->children()) {
+        if (auto *kept = dynamic_cast<KeptImpressions *>(child))
+            return kept;
+    }
+    return nullptr;
+}
+
 // The report texts end their lines with CR LF; the text boxes want plain line feeds.
 QString forDisplay(const QString &text)
 {
@@ -180,6 +213,7 @@ frmPrint::frmPrint(const ReportTexts &texts, QWidget *owner)
               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , m_texts(texts)
+    , m_questions(createStandardReportQuestions())
 {
     setObjectName(QStringLiteral("frmPrint"));
     setWindowTitle(QStringLiteral("Lumora"));
@@ -220,6 +254,12 @@ frmPrint::frmPrint(const ReportTexts &texts, QWidget *owner)
             QMessageBox::warning(this, QStringLiteral("印刷"), result.error);
     });
 
+    m_remaining = new QLabel(this);
+    m_remaining->setObjectName(QStringLiteral("lblRemaining"));
+    m_remaining->setGeometry(kRemainingGeometry);
+    m_remaining->setFont(japaneseFont(9.75));
+    m_remaining->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
     // Never shown: the worksheet goes straight to the printer.
     m_printPreview = new PrintPreview(this);
     m_printPreview->setObjectName(QStringLiteral("PrintPreview1"));
@@ -252,7 +292,9 @@ frmPrint::frmPrint(const ReportTexts &texts, QWidget *owner)
         const QString text = m_text1->toPlainText();
         if (text.size() > kImpressionsLength)
             m_text1->setPlainText(text.left(kImpressionsLength));
+        showRemaining();
     });
+    showRemaining();
 
     // Tab and Shift+Tab go through what the pupil fills in, then the print button; the
     // listings are there to read and take the focus only when clicked.
@@ -264,7 +306,103 @@ frmPrint::frmPrint(const ReportTexts &texts, QWidget *owner)
     setTabOrder(m_txt[2], m_txt[3]);
     setTabOrder(m_txt[3], m_text1);
     setTabOrder(m_text1, m_doPrint);
-    m_txt[0]->setFocus();
+
+    restoreDetails();
+    // The pupil starts where there is something to write.
+    QWidget *start = m_text1;
+    for (QLineEdit *field : m_txt) {
+        if (field->text().isEmpty()) {
+            start = field;
+            break;
+        }
+    }
+    start->setFocus();
+}
+
+void frmPrint::restoreDetails()
+{
+    const QSettings settings(kSettingsName, kSettingsName);
+    for (std::size_t i = 0; i < m_txt.size(); ++i) {
+        QString value = settings.value(QString::fromLatin1(kDetailKeys[i])).toString();
+        // The settings file is a text file anyone can edit: the fields' own rules still hold.
+        if (const QValidator *validator = m_txt[i]->validator()) {
+            int position = 0;
+            validator->validate(value, position);
+        }
+        m_txt[i]->setText(value.left(m_txt[i]->maxLength()));
+    }
+}
+
+void frmPrint::rememberDetails() const
+{
+    QSettings settings(kSettingsName, kSettingsName);
+    for (std::size_t i = 0; i < m_txt.size(); ++i)
+        settings.setValue(QString::fromLatin1(kDetailKeys[i]), m_txt[i]->text());
+}
+
+void frmPrint::showRemaining()
+{
+    const auto left = std::max<qsizetype>(0, kImpressionsLength - m_text1->toPlainText().size());
+    const QString text = QStringLiteral("あと %1 文字").arg(left);
+    m_remaining->setText(text);
+    QPalette colours = m_remaining->palette();
+    colours.setColor(QPalette::WindowText,
+                     left == 0 ? kNoRoomColour : palette().color(QPalette::WindowText));
+    m_remaining->setPalette(colours);
+    // A screen reader says it with the box, where the pupil is writing.
+    m_text1->setAccessibleDescription(text);
+}
+
+void frmPrint::keepImpressionsIn(QObject *keeper)
+{
+    m_keeper = keeper;
+}
+
+void frmPrint::setQuestions(std::unique_ptr<ReportQuestions> questions)
+{
+    m_questions = std::move(questions);
+}
+
+bool frmPrint::hasUnprintedImpressions() const
+{
+    const QString impressions = m_text1->toPlainText();
+    return !impressions.trimmed().isEmpty() && impressions != m_printedImpressions;
+}
+
+void frmPrint::showEvent(QShowEvent *event)
+{
+    // Taken back only now, when the report the window shows is known.
+    if (!m_impressionsRestored && m_keeper) {
+        m_impressionsRestored = true;
+        const KeptImpressions *kept = keptImpressionsOf(m_keeper);
+        if (kept && kept->about == m_texts && m_text1->toPlainText().isEmpty()) {
+            m_text1->setPlainText(kept->impressions);
+            m_text1->moveCursor(QTextCursor::End);
+            m_printedImpressions = kept->printed;
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+void frmPrint::reject()
+{
+    if (hasUnprintedImpressions() && !m_questions->askToCloseUnprinted(this))
+        return;
+    QDialog::reject();
+}
+
+void frmPrint::done(int result)
+{
+    rememberDetails();
+    if (m_keeper) {
+        KeptImpressions *kept = keptImpressionsOf(m_keeper);
+        if (!kept)
+            kept = new KeptImpressions(m_keeper);
+        kept->about = m_texts;
+        kept->impressions = m_text1->toPlainText();
+        kept->printed = m_printedImpressions;
+    }
+    QDialog::done(result);
 }
 
 void frmPrint::py_init_txt2(const QString &text)
@@ -288,30 +426,14 @@ PrintResult frmPrint::printWorksheet()
     const WorksheetFields written = fields();
     // Impressions that run past the first page are neither shrunk nor dropped unasked.
     const int pages = layOutWorksheet(*m_printPreview, written, m_texts);
-    if (pages > 1 && !askToPrintAllPages(pages))
+    if (pages > 1 && !m_questions->askToPrintAllPages(this, pages))
         return {PrintResult::Outcome::Cancelled, {}};
-    return lumora::printWorksheet(*m_printPreview, written, m_texts);
-}
-
-bool frmPrint::askToPrintAllPages(int pages)
-{
-    QMessageBox question(QMessageBox::Question,
-                         windowTitle(),
-                         QStringLiteral("感想が長すぎて1ページに収まりません。\n"
-                                        "このまま印刷すると %1 ページになります。")
-                             .arg(pages),
-                         QMessageBox::NoButton,
-                         this);
-    question.setInformativeText(QStringLiteral("すべてのページを印刷しますか？\n"
-                                               "「戻る」を選ぶと、感想を短くできます。"));
-    question.setObjectName(QStringLiteral("longImpressionsQuestion"));
-    QPushButton *printAll = question.addButton(QStringLiteral("%1 ページとも印刷").arg(pages),
-                                               QMessageBox::AcceptRole);
-    QPushButton *back = question.addButton(QStringLiteral("戻る"), QMessageBox::RejectRole);
-    question.setDefaultButton(back);
-    question.setEscapeButton(back);
-    question.exec();
-    return question.clickedButton() == printAll;
+    PrintResult result = lumora::printWorksheet(*m_printPreview, written, m_texts);
+    if (result.outcome == PrintResult::Outcome::Printed) {
+        m_printedImpressions = written.impressions;
+        rememberDetails();
+    }
+    return result;
 }
 
 WorksheetFields frmPrint::fields() const

@@ -9,16 +9,19 @@
 #include "pdf_words.h"
 #include "private_settings.h"
 #include "scripted_printer_dialogs.h"
+#include "scripted_report_questions.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -28,6 +31,10 @@
 #include <QTimer>
 
 using namespace lumora;
+
+// How a pupil closes the report window.
+enum class Closing { Escape, CloseBox };
+Q_DECLARE_METATYPE(Closing)
 
 namespace {
 
@@ -71,6 +78,25 @@ std::unique_ptr<PrinterDialogs> printingToFile(const QString &path,
                                                std::pair<int, int> *offered = nullptr)
 {
     return std::make_unique<test::ScriptedPrinterDialogs>(test::printToFile(path, offered));
+}
+
+// The questions of `window`, answered by the test.
+test::ScriptedReportQuestions *scriptQuestions(frmPrint &window, bool close)
+{
+    auto questions = std::make_unique<test::ScriptedReportQuestions>();
+    questions->close = close;
+    test::ScriptedReportQuestions *answering = questions.get();
+    window.setQuestions(std::move(questions));
+    return answering;
+}
+
+// Closes `window` the way a pupil does.
+void closeWindow(frmPrint &window, Closing how)
+{
+    if (how == Closing::Escape)
+        QTest::keyClick(window.Text1(), Qt::Key_Escape);
+    else
+        window.close();
 }
 
 QByteArray contentsOf(const QString &path)
@@ -444,33 +470,261 @@ private slots:
         QCOMPARE(last->page, 2);
     }
 
-    // Every opening from the main window starts with empty fields and the program as it is.
-    void reopeningStartsAfresh()
+    // Closing with impressions typed and not printed asks first; going back keeps the window
+    // and what was written. Nothing written, or written and printed as it stands: no question.
+    void closingAsksForUnprintedImpressions_data()
+    {
+        QTest::addColumn<QString>("impressions");
+        QTest::addColumn<bool>("printFirst");
+        QTest::addColumn<QString>("addedAfterPrinting");
+        QTest::addColumn<Closing>("how");
+        QTest::addColumn<bool>("answerClose");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+
+        const QString written = QStringLiteral("赤がきれいでした");
+        QTest::newRow("nothing written")
+            << QString() << false << QString() << Closing::Escape << true << false << true;
+        QTest::newRow("only spaces and a line break")
+            << QStringLiteral("  \n ") << false << QString() << Closing::CloseBox << true << false
+            << true;
+        QTest::newRow("not printed, Escape, close")
+            << written << false << QString() << Closing::Escape << true << true << true;
+        QTest::newRow("not printed, Escape, go back")
+            << written << false << QString() << Closing::Escape << false << true << false;
+        QTest::newRow("not printed, close box, go back")
+            << written << false << QString() << Closing::CloseBox << false << true << false;
+        QTest::newRow("printed") << written << true << QString() << Closing::CloseBox << false
+                                 << false << true;
+        QTest::newRow("changed after printing")
+            << written << true << QStringLiteral("！") << Closing::Escape << false << true << false;
+    }
+
+    void closingAsksForUnprintedImpressions()
+    {
+        QFETCH(QString, impressions);
+        QFETCH(bool, printFirst);
+        QFETCH(QString, addedAfterPrinting);
+        QFETCH(Closing, how);
+        QFETCH(bool, answerClose);
+        QFETCH(bool, asked);
+        QFETCH(bool, closed);
+
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        ReportTexts texts;
+        frmPrint window(texts);
+        test::ScriptedReportQuestions *questions = scriptQuestions(window, answerClose);
+        window.PrintPreview1()->setPrinterDialogs(
+            printingToFile(folder.filePath(QStringLiteral("sheet.pdf"))));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.Text1()->setFocus();
+        window.Text1()->setPlainText(impressions);
+        window.Text1()->moveCursor(QTextCursor::End);
+        if (printFirst)
+            QCOMPARE(window.printWorksheet().outcome, PrintResult::Outcome::Printed);
+        typeText(window.Text1(), addedAfterPrinting);
+
+        closeWindow(window, how);
+        QCOMPARE(questions->closeQuestions, asked ? 1 : 0);
+        QCOMPARE(!window.isVisible(), closed);
+        QCOMPARE(window.Text1()->toPlainText(), impressions + addedAfterPrinting);
+    }
+
+    // The question itself: Japanese a pupil reads, and going back is what Enter and Escape do.
+    void closeQuestionGoesBackByDefault()
+    {
+        ReportTexts texts;
+        frmPrint window(texts);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.Text1()->setPlainText(QStringLiteral("たのしかった"));
+
+        QString asked;
+        QStringList buttons;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            asked = box->windowTitle() + u'|' + box->text();
+            for (QAbstractButton *button : box->buttons())
+                buttons << button->text();
+            QCOMPARE(static_cast<QAbstractButton *>(box->defaultButton()), box->escapeButton());
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        watcher.start(10);
+        window.close();
+        watcher.stop();
+
+        QCOMPARE(asked,
+                 QStringLiteral("レポート|感想をまだ印刷していません。\n印刷しないで閉じますか？"));
+        QCOMPARE(buttons, (QStringList{QStringLiteral("閉じる"), QStringLiteral("戻る")}));
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.Text1()->toPlainText(), QStringLiteral("たのしかった"));
+    }
+
+    // Year, class, number and name come back at the next opening and the next start, however
+    // the window was left; the pupil then starts in the impressions.
+    void detailsComeBackAtTheNextOpening_data()
+    {
+        QTest::addColumn<Closing>("how");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("Escape") << Closing::Escape << false;
+        QTest::newRow("close box") << Closing::CloseBox << false;
+        QTest::newRow("printed, then the editor ended") << Closing::CloseBox << true;
+    }
+
+    void detailsComeBackAtTheNextOpening()
+    {
+        QFETCH(Closing, how);
+        QFETCH(bool, printed);
+        const QStringList details{QStringLiteral("5"),
+                                  QStringLiteral("2"),
+                                  QStringLiteral("17"),
+                                  QStringLiteral("やまだ はなこ")};
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        ReportTexts texts;
+        {
+            frmPrint first(texts);
+            QVERIFY2(first.focusWidget() == first.txt(0), "a first opening starts at the year");
+            first.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&first));
+            for (int field = 0; field < 4; ++field)
+                typeText(first.txt(field), details[field]);
+            if (printed) {
+                first.PrintPreview1()->setPrinterDialogs(
+                    printingToFile(folder.filePath(QStringLiteral("sheet.pdf"))));
+                QCOMPARE(first.printWorksheet().outcome, PrintResult::Outcome::Printed);
+                // The editor ends with the window still open: nothing closes it.
+                first.hide();
+            } else {
+                closeWindow(first, how);
+                QVERIFY(!first.isVisible());
+            }
+        }
+
+        // In the settings file, where the next start reads them.
+        const QSettings settings(QStringLiteral("Lumora"), QStringLiteral("Lumora"));
+        QCOMPARE(settings.value(QStringLiteral("report/name")).toString(), details[3]);
+
+        frmPrint next(texts);
+        for (int field = 0; field < 4; ++field)
+            QCOMPARE(next.txt(field)->text(), details[field]);
+        QCOMPARE(next.focusWidget(), next.Text1());
+    }
+
+    // The settings file is one anyone can edit; what it holds still meets the fields' rules.
+    void detailsFromTheSettingsKeepTheFieldsRules()
+    {
+        {
+            QSettings settings(QStringLiteral("Lumora"), QStringLiteral("Lumora"));
+            settings.setValue(QStringLiteral("report/year"), QStringLiteral("3a"));
+            settings.setValue(QStringLiteral("report/class"), QStringLiteral("組1"));
+            settings.setValue(QStringLiteral("report/number"), QStringLiteral("12345"));
+            settings.setValue(QStringLiteral("report/name"), QString(30, u'名'));
+        }
+        ReportTexts texts;
+        frmPrint window(texts);
+        QCOMPARE(window.txt(0)->text(), QStringLiteral("3"));
+        QCOMPARE(window.txt(1)->text(), QStringLiteral("1"));
+        QCOMPARE(window.txt(2)->text(), QStringLiteral("12"));
+        QCOMPARE(window.txt(3)->text(), QString(frmPrint::kNameLength, u'名'));
+    }
+
+    // The impressions come back at the next opening from the main window while the program is
+    // unchanged; every opening shows the program as it is.
+    void impressionsComeBackWhileTheProgramIsUnchanged()
     {
         frmMain main;
         QVERIFY(main.program().setColour(0, LedColour::Red));
-        QStringList listings;
-        int openings = 0;
+        struct Opening
+        {
+            QString listing;
+            QString impressions;
+            QString name;
+            int closeQuestions = 0;
+        };
+        std::vector<Opening> openings;
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, [&] {
             auto *window = qobject_cast<frmPrint *>(QApplication::activeModalWidget());
             if (!window)
                 return;
-            ++openings;
-            QVERIFY(window->txt(3)->text().isEmpty());
-            listings << window->Text2()->toPlainText();
-            window->txt(3)->setText(QStringLiteral("なまえ"));
-            window->close();
+            watcher.stop();
+            Opening seen{window->Text2()->toPlainText(),
+                         window->Text1()->toPlainText(),
+                         window->txt(3)->text()};
+            if (openings.empty()) {
+                typeText(window->txt(3), QStringLiteral("なまえ"));
+                typeText(window->Text1(), QStringLiteral("赤がきれい"));
+            }
+            test::ScriptedReportQuestions *questions = scriptQuestions(*window, true);
+            QTest::keyClick(window->Text1(), Qt::Key_Escape);
+            seen.closeQuestions = questions->closeQuestions;
+            openings.push_back(seen);
         });
-        watcher.start(10);
-        main.showReport();
+        const auto open = [&] {
+            watcher.start(10);
+            main.showReport();
+        };
+        open();
+        open();
         QVERIFY(main.program().setColour(1, LedColour::Green));
-        main.showReport();
-        QCOMPARE(openings, 2);
-        QVERIFY(!listings[0].contains(QStringLiteral("緑色")));
-        QVERIFY(listings[1].contains(QStringLiteral("緑色")));
+        open();
+        QCOMPARE(openings.size(), 3u);
+
+        QCOMPARE(openings[0].impressions, QString());
+        QCOMPARE(openings[0].closeQuestions, 1);
+        QCOMPARE(openings[1].impressions, QStringLiteral("赤がきれい"));
+        QCOMPARE(openings[1].name, QStringLiteral("なまえ"));
+        QCOMPARE(openings[1].closeQuestions, 1);
+        QCOMPARE(openings[2].impressions, QString());
+        QCOMPARE(openings[2].name, QStringLiteral("なまえ"));
+        QVERIFY(!openings[1].listing.contains(QStringLiteral("緑色")));
+        QVERIFY(openings[2].listing.contains(QStringLiteral("緑色")));
         QVERIFY(main.reportTexts().printStepLines.find("緑色") != std::string::npos);
         QVERIFY(!main.program().changed);
+    }
+
+    // How much more the impressions take is shown, also to a screen reader; at the limit it
+    // stands at 0 in red and typing more is still refused.
+    void remainingCharactersAreShown()
+    {
+        ReportTexts texts;
+        frmPrint window(texts);
+        QLabel *remaining = window.lblRemaining();
+        const QColor normal = remaining->palette().color(QPalette::WindowText);
+        QCOMPARE(remaining->text(), QStringLiteral("あと 280 文字"));
+        typeText(window.Text1(), QStringLiteral("あいう"));
+        QCOMPARE(remaining->text(), QStringLiteral("あと 277 文字"));
+        QCOMPARE(window.Text1()->accessibleDescription(), remaining->text());
+
+        window.Text1()->setPlainText(QString(frmPrint::kImpressionsLength - 1, u'光'));
+        window.Text1()->moveCursor(QTextCursor::End);
+        QCOMPARE(remaining->text(), QStringLiteral("あと 1 文字"));
+        QCOMPARE(remaining->palette().color(QPalette::WindowText), normal);
+        typeText(window.Text1(), QStringLiteral("xy"));
+        QCOMPARE(window.Text1()->toPlainText().size(), frmPrint::kImpressionsLength);
+        QCOMPARE(remaining->text(), QStringLiteral("あと 0 文字"));
+        QVERIFY(remaining->palette().color(QPalette::WindowText) != normal);
+
+        // Seen whole, above the impressions, clear of "感想".
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(remaining->isVisible());
+        QVERIFY(remaining->geometry().bottom() < window.Text1()->geometry().top());
+        QVERIFY(remaining->fontMetrics().horizontalAdvance(QStringLiteral("あと 280 文字"))
+                <= remaining->contentsRect().width());
+        const QLabel *heading = nullptr;
+        for (const QLabel *label : window.findChildren<QLabel *>()) {
+            if (label->text() == QStringLiteral("感想"))
+                heading = label;
+        }
+        QVERIFY(heading);
+        QVERIFY(!remaining->geometry().intersects(heading->geometry()));
     }
 };
 
