@@ -641,7 +641,12 @@ void frmLight::showPlug(bool pluggedIn)
         m_lblPort->setText(QStringLiteral("USB につなげません"));
     else
         m_lblPort->setText(QStringLiteral("USB が外れています"));
-    m_lblPort->setToolTip(m_plugError);
+    // The system's reason is English: for the teacher, under a sentence of our own.
+    m_lblPort->setToolTip(m_plugError.isEmpty()
+                              ? QString()
+                              : QStringLiteral("バーチャルライトをUSBにつなげませんでした。\n"
+                                               "先生へ: ")
+                                    + m_plugError);
 }
 
 void frmLight::showPower(bool powered)
