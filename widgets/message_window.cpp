@@ -83,8 +83,8 @@ QString frmMsgbox::message() const
 
 int frmMsgbox::showMessage(QWidget *owner, const QString &text, const QString &title)
 {
-    window.setWindowTitle(title);
     frmMsgbox window(owner);
+    window.setWindowTitle(title);
     window.setMessage(text);
     return window.exec();
 }
