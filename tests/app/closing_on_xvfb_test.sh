@@ -30,7 +30,7 @@ fail() {
 
 # The visible windows of process $1 whose title matches $2.
 windows_of() {
-    xdotool search --onlyvisible --pid "$1" --name "$2" 2>/dev/null || true
+    xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null || true
 }
 
 # Waits until process $1 shows a window whose title matches $2, and prints its id.

@@ -31,7 +31,7 @@ shoot() {
     "$lumora" "$@" &
     editor=$!
     local id
-    id=$(timeout 60 xdotool search --sync --onlyvisible --name '^Lumora$' | head -n 1)
+    id=$(timeout 60 xdotool search --sync --onlyvisible --name ' — Lumora$' | head -n 1)
     sleep 1
     import -window "$id" "$work/$name.png"
     kill "$editor"

@@ -62,7 +62,7 @@ EOF
 # A real change by a real gesture, then the crash.
 "$lumora" --port "/dev/lumora-no-adapter-$$" "$work/files/light.dat" &
 editor=$!
-main=$(window '^Lumora$')
+main=$(window ' — Lumora$')
 [ -n "$main" ] || fail "no editor window"
 sleep 1
 # The menu bar is above the 614 x 542 client area.
@@ -108,7 +108,7 @@ press "$question" Return
 sleep 4
 cmp -s "$copy" "$work/planted" || fail "the restored program's copy did not stay as it was"
 
-main=$(window '^Lumora$')
+main=$(window ' — Lumora$')
 press "$main" ctrl+s
 # Qt's own file dialog, in the folder of the file the program came from, proposing its name.
 sleep 2
