@@ -37,8 +37,8 @@ const QColor kWindowBackground(17, 62, 140);
 const QColor kStripBackground(76, 134, 195);
 
 // The device area's sentence without a light, and while start-up waits for its answer.
-const QString kNoDeviceText = QStringLiteral("本体をパソコンに接続してください。");
-const QString kCheckingText = QStringLiteral("本体を\nさがしています…");
+const QString kNoDeviceText = QStringLiteral("ライトをパソコンにつないでください。");
+const QString kCheckingText = QStringLiteral("ライトを\nさがしています…");
 const QString kDeviceHelpTip = QStringLiteral("クリックすると、つながらないわけを調べます");
 
 // Palette tile positions along y 31, in palette order, then the two repeat tiles.
@@ -1216,14 +1216,12 @@ bool frmMain::openFile(const QString &path)
 {
     // Read within a small limit and decoded into a fresh program, so an endless device, a
     // huge file or one that cannot be read whole changes nothing here.
-    const auto restored = openProgramFile(path);
-    if (!restored) {
-        m_dialogs->showFileError(this,
-                                 QStringLiteral("Open Error : ")
-                                     + QString::fromStdString(restored.message()));
+    const OpenedProgramFile opened = openProgramFileForPupil(path);
+    if (!opened.program) {
+        m_dialogs->showFileError(this, opened.failure);
         return false;
     }
-    m_program = *restored;
+    m_program = *opened.program;
     m_program.changed = false;
     m_savedProgram = m_program;
     // A file starts from a fresh program, which shows from step 1.
@@ -1260,9 +1258,7 @@ bool frmMain::saveTo(const QString &path)
                                QByteArray(reinterpret_cast<const char *>(image.data()),
                                           static_cast<qsizetype>(image.size())),
                                &failure)) {
-        m_dialogs->showFileError(this,
-                                 QStringLiteral("Save Error : ")
-                                     + QString::fromStdString(fileFailureMessage(failure, true)));
+        m_dialogs->showFileError(this, fileSaveFailure(failure));
         return false;
     }
     m_program.changed = false;

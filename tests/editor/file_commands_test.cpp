@@ -187,9 +187,7 @@ private slots:
             QVERIFY(!m_window->openFile(path));
 
             QCOMPARE(m_dialogs->errors.size(), 1);
-            QVERIFY2(m_dialogs->errors[0].startsWith(QStringLiteral("Open Error : ")),
-                     qPrintable(m_dialogs->errors[0]));
-            QVERIFY2(m_dialogs->errors[0].size() > 13, "the reason is given");
+            QCOMPARE(m_dialogs->errorTitles[0], QStringLiteral("ファイルを開けません"));
             QVERIFY2(m_dialogs->errors[0].contains(reason), qPrintable(m_dialogs->errors[0]));
             QVERIFY(m_window->program().sameProgram(richProgram()));
             QCOMPARE(m_window->program().changed, changed);
@@ -206,7 +204,7 @@ private slots:
         // A folder that is not there fails for every user, root too.
         QVERIFY(!m_window->saveTo(m_dir.filePath(QStringLiteral("gone/saved.dat"))));
         QCOMPARE(m_dialogs->errors.size(), 1);
-        QVERIFY(m_dialogs->errors[0].startsWith(QStringLiteral("Save Error : ")));
+        QCOMPARE(m_dialogs->errorTitles[0], QStringLiteral("保存できません"));
         QVERIFY(m_window->program().changed);
 
         // A write that fails half way (the disk "full" at 20 bytes) must not touch the file
@@ -220,7 +218,7 @@ private slots:
             QVERIFY(!m_window->saveTo(path));
         }
         QCOMPARE(m_dialogs->errors.size(), 2);
-        QVERIFY(m_dialogs->errors[1].startsWith(QStringLiteral("Save Error : ")));
+        QCOMPARE(m_dialogs->errorTitles[1], QStringLiteral("保存できません"));
         QCOMPARE(readAll(path), before);
         QVERIFY(m_window->program().changed);
         QCOMPARE(QDir(own.path()).entryList(QDir::Files), QStringList{"precious.dat"});

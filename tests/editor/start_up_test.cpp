@@ -93,7 +93,7 @@ void verifyNoDeviceLook(const frmMain &window)
     QVERIFY(window.txtTrans()->isVisibleTo(&window));
     QVERIFY(window.PicWarning()->isVisibleTo(&window));
     QVERIFY(window.txtNodevice()->isVisibleTo(&window));
-    QCOMPARE(window.txtNodevice()->text(), QStringLiteral("本体をパソコンに接続してください。"));
+    QCOMPARE(window.txtNodevice()->text(), QStringLiteral("ライトをパソコンにつないでください。"));
     for (const char *name : {"mnuTransfer", "mnuStart", "mnuStop"})
         QVERIFY2(!window.action(QString::fromLatin1(name))->isEnabled(), name);
 }
@@ -754,7 +754,7 @@ void StartUpTest::windowShowsWhileTheLightIsAsked()
     QVERIFY(checked.isEmpty());
     QCOMPARE(window.deviceLook(), frmMain::DeviceLook::Checking);
     QVERIFY(window.txtNodevice()->isVisibleTo(&window));
-    QCOMPARE(window.txtNodevice()->text(), QStringLiteral("本体を\nさがしています…"));
+    QCOMPARE(window.txtNodevice()->text(), QStringLiteral("ライトを\nさがしています…"));
     QVERIFY(!window.PicWarning()->isVisibleTo(&window));
     QVERIFY(!window.PicSendicon()->isVisibleTo(&window));
     for (const char *name : {"mnuTransfer", "mnuStart", "mnuStop"})
@@ -1125,8 +1125,11 @@ void StartUpTest::fileNamedAtStartUp_data()
 
     QTest::newRow("no file") << "" << false << "";
     QTest::newRow("a program file") << "light.dat" << true << "";
-    QTest::newRow("a file that is not there") << "missing.dat" << false << "Open Error : ";
-    QTest::newRow("a folder") << "folder" << false << "Open Error : ";
+    QTest::newRow("a file that is not there")
+        << "missing.dat" << false
+        << "ファイルが見つかりません。ファイルの名前と場所を確かめてください。";
+    QTest::newRow("a folder") << "folder" << false
+                              << "これはフォルダーです。プログラムのファイルをえらんでください。";
 }
 
 // `lumora FILE`: opened as File Open opens it; a file that cannot be read leaves the program
@@ -1164,8 +1167,8 @@ void StartUpTest::fileNamedAtStartUp()
         QCOMPARE(dialogs.errors, QStringList());
     } else {
         QCOMPARE(dialogs.errors.size(), 1);
-        QVERIFY2(dialogs.errors[0].startsWith(error), qPrintable(dialogs.errors[0]));
-        QVERIFY2(dialogs.errors[0].size() > error.size(), "the reason is given");
+        QCOMPARE(dialogs.errors[0], error);
+        QCOMPARE(dialogs.errorTitles[0], QStringLiteral("ファイルを開けません"));
     }
 }
 
