@@ -16,7 +16,7 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Oruvo"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Lumora"));
     lumora::registerFontSubstitutions();
     QCommandLineParser options;
     options.setApplicationDescription(

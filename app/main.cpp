@@ -6,6 +6,7 @@
 #include "editor/main_window.h"
 #include "editor/recovery_file.h"
 #include "editor/start_up.h"
+#include "editor/user_dialogs.h"
 #include "sim/light_window.h"
 #include "sim/virtual_light.h"
 #include "widgets/fonts.h"
@@ -82,9 +83,8 @@ int main(int argc, char *argv[])
         light = std::make_unique<lumora::sim::VirtualLight>();
         QString error;
         if (!light->plugIn(&error)) {
-            QMessageBox::warning(nullptr,
-                                 QStringLiteral("Oruvo"),
-                                 QStringLiteral("バーチャルライトを用意できませんでした：") + error);
+            const lumora::DialogMessage message = lumora::virtualLightFailure(error);
+            QMessageBox::warning(nullptr, message.title, message.text);
         }
         lightWindow = std::make_unique<lumora::sim::frmLight>(light.get());
         // The virtual light belongs to this editor: closing it alone leaves the editor running,

@@ -344,9 +344,10 @@ void PageDemoWindow::savePage()
         return;
     const QImage image = m_document->pageImage(page);
     if (image.isNull() || !image.save(path, "BMP"))
-        QMessageBox::warning(this,
-                             QStringLiteral("Oruvo"),
-                             QStringLiteral("保存できませんでした。"));
+        QMessageBox::warning(
+            this,
+            QStringLiteral("ページを保存できません"),
+            QStringLiteral("ページの絵を保存できませんでした。ほかの場所をえらんでください。"));
     else
         report(QStringLiteral("%1 に保存しました").arg(path));
 }
