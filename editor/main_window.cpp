@@ -544,8 +544,7 @@ void frmMain::buildSensorA(QWidget *client)
         m_picLedA[t] = tile;
     }
 
-    QFont plusFont(QStringLiteral("Arial"));
-    plusFont.setPointSizeF(15.75);
+    const QFont plusFont = windowsFont(QStringLiteral("Arial"), 15.75);
     for (int c = 0; c < kLightSlotCount; ++c) {
         auto *cell = new DropPicture(client);
         cell->setObjectName(QStringLiteral("picActionA%1").arg(c));

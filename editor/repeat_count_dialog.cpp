@@ -1,5 +1,6 @@
 #include "editor/repeat_count_dialog.h"
 
+#include "widgets/fonts.h"
 #include "widgets/styled_button.h"
 #include "widgets/text_up_down.h"
 
@@ -47,13 +48,15 @@ frmCycle::frmCycle(const QString &repeatCountText, QWidget *owner)
     m_selector->setAlignment(2);
     m_selector->setText(repeatCountText.isEmpty() ? QStringLiteral("1") : repeatCountText);
 
-    QFont okFont(QStringLiteral("Verdana"));
-    okFont.setPointSizeF(8.25);
-    m_ok = makeButton(this, QStringLiteral("OK"), okFont, kOkGeometry);
+    m_ok = makeButton(this,
+                      QStringLiteral("OK"),
+                      windowsFont(QStringLiteral("Verdana"), 8.25),
+                      kOkGeometry);
     m_ok->setObjectName(QStringLiteral("btnOK"));
-    QFont cancelFont(QStringLiteral("ＭＳ Ｐゴシック"));
-    cancelFont.setPointSizeF(9);
-    m_cancel = makeButton(this, QStringLiteral("キャンセル"), cancelFont, kCancelGeometry);
+    m_cancel = makeButton(this,
+                          QStringLiteral("キャンセル"),
+                          windowsFont(QStringLiteral("ＭＳ Ｐゴシック"), 9),
+                          kCancelGeometry);
     m_cancel->setObjectName(QStringLiteral("btnCancel"));
 
     connect(m_ok, &QAbstractButton::clicked, this, [this] {

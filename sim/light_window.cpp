@@ -3,6 +3,7 @@
 #include "device/device_protocol.h"
 #include "sim/virtual_light.h"
 #include "widgets/artwork.h"
+#include "widgets/fonts.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -28,8 +29,6 @@ namespace {
 const QColor kWindowBlue(17, 62, 140);
 const QColor kRefusedPink(255, 170, 180);
 const QColor kDarkLens(138, 147, 161);
-
-const QString kJapaneseFace = QStringLiteral("ＭＳ Ｐゴシック");
 
 // The window takes the size of its contents, 300 pixels wide.
 constexpr QSize kPictureSize(276, 122);
@@ -78,14 +77,6 @@ QString darkReasonText(DarkReason reason)
             return QString::fromUtf8(row.text);
     }
     return {};
-}
-
-QFont japaneseFont(double points, bool bold = false)
-{
-    QFont font(kJapaneseFace);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
 }
 
 QLabel *textLine(QWidget *parent, const QString &name, double points, bool bold = false)

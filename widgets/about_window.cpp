@@ -1,6 +1,7 @@
 #include "widgets/about_window.h"
 
 #include "widgets/artwork.h"
+#include "widgets/fonts.h"
 #include "widgets/styled_button.h"
 
 #include <QLabel>
@@ -37,9 +38,7 @@ frmAbout::frmAbout(QWidget *owner)
     m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
     m_cmdOK->setButtonStyle(Button2::kFlatStyle);
     m_cmdOK->setText(QStringLiteral("OK"));
-    QFont okFont(QString::fromUtf8(kOkFace));
-    okFont.setPointSizeF(kOkFontPt);
-    m_cmdOK->setFont(okFont);
+    m_cmdOK->setFont(windowsFont(QString::fromUtf8(kOkFace), kOkFontPt));
     m_cmdOK->setGeometry(kOkGeometry);
     // The flat button sits on the artwork's plain white band; in the button face colour it
     // would show as a grey patch.

@@ -2,8 +2,9 @@
 
 #include <QFont>
 #include <QFontDatabase>
-#include <QSet>
 #include <QStringList>
+
+#include <optional>
 
 namespace lumora {
 
@@ -48,6 +49,16 @@ bool isFixedPitchName(const QString &name)
     return name == QStringLiteral("ＭＳ ゴシック") || name == QStringLiteral("MS Gothic");
 }
 
+template<std::size_t N>
+bool isOneOf(const QString &name, const std::array<const char *, N> &names)
+{
+    for (const char *candidate : names) {
+        if (name == QString::fromUtf8(candidate))
+            return true;
+    }
+    return false;
+}
+
 bool looksSerif(const QString &family)
 {
     return family.contains(QStringLiteral("Serif"), Qt::CaseInsensitive)
@@ -55,47 +66,17 @@ bool looksSerif(const QString &family)
            || family.contains(QStringLiteral("明朝"));
 }
 
-// What is installed, asked of the font database once: asking it face by face costs a good part
-// of the editor's start-up.
-struct InstalledFaces
-{
-    QStringList japanese; // faces with Japanese glyphs, in the database's order
-    QString general;
-
-    InstalledFaces()
-    {
-        for (const QString &family : QFontDatabase::families())
-            m_all.insert(key(family));
-        japanese = QFontDatabase::families(QFontDatabase::Japanese);
-        for (const QString &family : japanese)
-            m_japanese.insert(key(family));
-        general = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    }
-
-    bool has(const QString &family) const { return m_all.contains(key(family)); }
-    bool hasJapanese(const QString &family) const { return m_japanese.contains(key(family)); }
-
-private:
-    // Family names match as the database matches them: without regard to case, and without
-    // the foundry it adds in brackets where two foundries share a name.
-    static QString key(const QString &family)
-    {
-        const qsizetype bracket = family.indexOf(QStringLiteral(" ["));
-        return (bracket < 0 ? family : family.left(bracket)).toCaseFolded();
-    }
-
-    QSet<QString> m_all;
-    QSet<QString> m_japanese;
-};
-
+// The database lists a face under its name in the system's language ("IPA Pゴシック" under
+// a Japanese locale, "IPAPGothic" under any other) and knows the other names as aliases:
+// hasFamily() answers for every name, families() and writingSystems() only for the listed one.
+// So the faces we know are looked for by name, the same under every locale.
 template<std::size_t N>
-QStringList installedJapanese(const InstalledFaces &installed,
-                              const std::array<const char *, N> &wanted)
+QStringList installed(const std::array<const char *, N> &wanted)
 {
     QStringList found;
     for (const char *family : wanted) {
         const QString name = QString::fromUtf8(family);
-        if (installed.hasJapanese(name))
+        if (QFontDatabase::hasFamily(name))
             found.append(name);
     }
     return found;
@@ -103,87 +84,121 @@ QStringList installedJapanese(const InstalledFaces &installed,
 
 // Every installed Japanese face, sans-serif before serif, for systems that have none of the
 // faces we know by name.
-QStringList otherJapaneseFaces(const InstalledFaces &installed, const QStringList &already)
+QStringList otherJapaneseFaces()
 {
     QStringList sans;
     QStringList serif;
-    for (const QString &family : installed.japanese) {
-        if (already.contains(family) || QFontDatabase::isPrivateFamily(family))
-            continue;
-        bool alias = false;
-        for (const char *name : kJapaneseFaceNames)
-            alias = alias || family == QString::fromUtf8(name);
-        if (alias)
+    const QStringList japanese = QFontDatabase::families(QFontDatabase::Japanese);
+    for (const QString &family : japanese) {
+        if (QFontDatabase::isPrivateFamily(family) || isOneOf(family, kJapaneseFaceNames))
             continue;
         (looksSerif(family) ? serif : sans).append(family);
     }
     return sans + serif;
 }
 
-QStringList japaneseSubstitutes(const InstalledFaces &installed, bool fixedPitch)
+// What is installed, asked of the font database once: asking it face by face for every font
+// the windows make costs a good part of the editor's start-up.
+struct InstalledFaces
 {
-    QStringList faces;
-    if (fixedPitch)
-        faces = installedJapanese(installed, kFixedPitchJapaneseFaces);
-    for (const QString &face : installedJapanese(installed, kProportionalJapaneseFaces)) {
-        if (!faces.contains(face))
-            faces.append(face);
-    }
-    return faces + otherJapaneseFaces(installed, faces);
-}
+    QStringList proportionalJapanese;
+    QStringList fixedPitchJapanese;
+    QStringList sans;
+    QStringList arial;
 
-template<std::size_t N>
-QStringList installedSans(const InstalledFaces &installed, const std::array<const char *, N> &wanted)
-{
-    QStringList found;
-    for (const char *family : wanted) {
-        const QString name = QString::fromUtf8(family);
-        if (installed.has(name))
-            found.append(name);
+    InstalledFaces()
+    {
+        proportionalJapanese = installed(kProportionalJapaneseFaces);
+        if (proportionalJapanese.isEmpty())
+            proportionalJapanese = otherJapaneseFaces();
+        fixedPitchJapanese = installed(kFixedPitchJapaneseFaces);
+        for (const QString &face : std::as_const(proportionalJapanese)) {
+            if (!fixedPitchJapanese.contains(face))
+                fixedPitchJapanese.append(face);
+        }
+        // Japanese text in a Latin face comes in the windows' Japanese face, not in whatever
+        // the system's rules pick for the missing glyphs.
+        sans = installed(kSansFaces) + proportionalJapanese;
+        arial = installed(kArialFaces) + proportionalJapanese;
     }
-    if (!installed.general.isEmpty() && !found.contains(installed.general))
-        found.append(installed.general);
-    return found;
+
+    const QStringList &standingFor(const QString &faceName) const
+    {
+        if (isFixedPitchName(faceName))
+            return fixedPitchJapanese;
+        if (faceName == QStringLiteral("Arial"))
+            return arial;
+        if (isOneOf(faceName, kLatinFaceNames))
+            return sans;
+        return proportionalJapanese;
+    }
+};
+
+// Built at the first font the windows ask for, built again when the substitutions are
+// registered. Fonts are made on the GUI thread only.
+std::optional<InstalledFaces> &installedFaces()
+{
+    static std::optional<InstalledFaces> faces;
+    if (!faces)
+        faces.emplace();
+    return faces;
 }
 
 } // namespace
 
+QStringList installedFaces(const QString &faceName)
+{
+    if (!isOneOf(faceName, kJapaneseFaceNames) && !isOneOf(faceName, kLatinFaceNames))
+        return {faceName};
+    return installedFaces()->standingFor(faceName);
+}
+
 QString japaneseFontFamily()
 {
-    const QStringList faces = japaneseSubstitutes(InstalledFaces(), false);
+    const QStringList &faces = installedFaces()->proportionalJapanese;
     return faces.isEmpty() ? QString() : faces.first();
 }
 
 QString sansFontFamily()
 {
-    const QStringList faces = installedSans(InstalledFaces(), kSansFaces);
+    const QStringList &faces = installedFaces()->sans;
     return faces.isEmpty() ? QString() : faces.first();
 }
 
-QFont japaneseFont(double points, bool bold)
+QFont windowsFont(const QString &faceName, double points, bool bold)
 {
-    QFont font(QString::fromUtf8(kJapaneseFaceNames.front()));
+    QStringList faces = installedFaces(faceName);
+    if (faces.isEmpty())
+        faces.append(faceName);
+    QFont font;
+    font.setFamilies(faces);
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
 }
 
+QFont japaneseFont(double points, bool bold)
+{
+    return windowsFont(QString::fromUtf8(kJapaneseFaceNames.front()), points, bold);
+}
+
+QFont applicationFont()
+{
+    return japaneseFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF());
+}
+
 void registerFontSubstitutions()
 {
+    installedFaces().emplace();
     // QFont::insertSubstitutions skips names already in the list, so a second call adds only
     // faces installed since the first.
-    const InstalledFaces installed;
-    const QStringList proportional = japaneseSubstitutes(installed, false);
-    const QStringList fixedPitch = japaneseSubstitutes(installed, true);
     for (const char *alias : kJapaneseFaceNames) {
         const QString name = QString::fromUtf8(alias);
-        QFont::insertSubstitutions(name, isFixedPitchName(name) ? fixedPitch : proportional);
+        QFont::insertSubstitutions(name, installedFaces(name));
     }
-    const QStringList arial = installedSans(installed, kArialFaces);
-    const QStringList sans = installedSans(installed, kSansFaces);
     for (const char *alias : kLatinFaceNames) {
         const QString name = QString::fromUtf8(alias);
-        QFont::insertSubstitutions(name, name == QStringLiteral("Arial") ? arial : sans);
+        QFont::insertSubstitutions(name, installedFaces(name));
     }
 }
 

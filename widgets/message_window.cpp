@@ -1,6 +1,7 @@
 #include "widgets/message_window.h"
 
 #include "widgets/artwork.h"
+#include "widgets/fonts.h"
 #include "widgets/styled_button.h"
 
 #include <QApplication>
@@ -27,9 +28,7 @@ const char *const kOkFace = "Verdana";
 
 QFont faceAt(const char *face, double points)
 {
-    QFont font(QString::fromUtf8(face));
-    font.setPointSizeF(points);
-    return font;
+    return windowsFont(QString::fromUtf8(face), points);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "widgets/picture_slider.h"
 
+#include "widgets/fonts.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -130,10 +132,8 @@ frmValueTip::frmValueTip(QWidget *parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
 
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(kTipFontPointSize);
     m_lblTip->setObjectName(QStringLiteral("lblTip"));
-    m_lblTip->setFont(font);
+    m_lblTip->setFont(windowsFont(QStringLiteral("Tahoma"), kTipFontPointSize));
     m_lblTip->setAutoFillBackground(false);
     QPalette labelPalette = m_lblTip->palette();
     labelPalette.setColor(QPalette::WindowText, palette().color(QPalette::ToolTipText));

@@ -1,5 +1,7 @@
 #include "widgets/text_up_down.h"
 
+#include "widgets/fonts.h"
+
 #include <QEnterEvent>
 #include <QFont>
 #include <QKeyEvent>
@@ -480,7 +482,7 @@ TextUpDown::TextUpDown(const SelectorFamily &family, QWidget *parent)
     // The box only shows the entry; with the keyboard focus it would take the window's
     // shortcuts (Ctrl+C as Copy) away from its menus.
     m_TxtInside->setFocusPolicy(Qt::NoFocus);
-    m_TxtInside->setFont(QFont(kTextFace, kTextPointSize));
+    m_TxtInside->setFont(windowsFont(kTextFace, kTextPointSize));
     m_TxtInside->setAlignment(kHorizontalAlignments[kAlignLeft] | Qt::AlignVCenter);
     // The box of a step's time is 23 pixels wide; Qt's own 2-pixel inner margin on each side
     // would cut "固定" short.
@@ -586,7 +588,7 @@ void TextUpDown::fitText()
     // A text wider than its box is drawn a little narrower rather than cut: "固定" in a step's
     // 23-pixel box needs about 24.
     constexpr int kNarrowestStretch = 75; // percent
-    QFont font(kTextFace, kTextPointSize);
+    QFont font = windowsFont(kTextFace, kTextPointSize);
     const int needed = QFontMetrics(font).horizontalAdvance(m_TxtInside->text());
     const int room = m_TxtInside->contentsRect().width();
     if (needed > room && needed > 0 && room > 0)

@@ -1,32 +1,47 @@
 // What a pupil sees of the editor: every caption fits its box in every look of the main window
-// and in every small window, the wheel scrolls the step strip, opening a file shows step 1, and
-// no window falls back to the application's name for a title.
+// and in every small window, in the face the windows were laid out for under every locale, the
+// wheel scrolls the step strip, opening a file shows step 1, and no window falls back to the
+// application's name for a title.
 
+#include "drawn_faces.h"
 #include "editor/main_window.h"
 #include "editor/repeat_count_dialog.h"
 #include "editor/transfer_window.h"
+#include "editor/user_dialogs.h"
 #include "model/light_program.h"
 #include "report/report_texts.h"
 #include "report/report_window.h"
 #include "scripted_dialogs.h"
 #include "widgets/about_window.h"
 #include "widgets/fonts.h"
+#include "widgets/japanese_ui.h"
 #include "widgets/message_window.h"
 #include "widgets/styled_button.h"
 #include "widgets/text_up_down.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeView>
 #include <QWheelEvent>
 #include <QWindow>
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -46,6 +61,14 @@ struct DrawnText
 // Button2 paints its caption this many pixels in from each edge; the class keeps the figure
 // to itself.
 constexpr int kButtonCaptionMargin = 3;
+
+// Buttons whose caption the style draws from their text; a button that paints pictures of its
+// own keeps its text for the screen reader only.
+bool isDrawnByTheStyle(const QAbstractButton *button)
+{
+    return qobject_cast<const QPushButton *>(button) || qobject_cast<const QToolButton *>(button)
+           || qobject_cast<const QCheckBox *>(button) || qobject_cast<const QRadioButton *>(button);
+}
 
 // Every visible label and button of `window` whose text does not fit its box in the widget's
 // own font, laid out as the widget lays it out.
@@ -74,7 +97,8 @@ QList<DrawnText> textsOutsideTheirBoxes(const QWidget *window, const QString &lo
                                           -kButtonCaptionMargin,
                                           -kButtonCaptionMargin);
             flags = Qt::AlignCenter | Qt::TextWordWrap;
-        } else if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+        } else if (const auto *button = qobject_cast<const QAbstractButton *>(widget);
+                   button && isDrawnByTheStyle(button)) {
             text = button->text();
             box = button->contentsRect();
             flags = Qt::AlignCenter | Qt::TextShowMnemonic;
@@ -136,27 +160,10 @@ LightProgram programWithColourAtStepOne()
     return program;
 }
 
-} // namespace
-
-class WindowLookTest : public QObject
+// Shows the main window in every look and every small window as the pupil meets it, and hands
+// each to `visit` with the look's name.
+void showEveryLook(const std::function<void(const QWidget &, const QString &)> &visit)
 {
-    Q_OBJECT
-
-private slots:
-    void initTestCase() { registerFontSubstitutions(); }
-
-    void everyCaptionFitsItsBox();
-    void openingAFileShowsStepOne_data();
-    void openingAFileShowsStepOne();
-    void wheelOverTheStripScrollsIt_data();
-    void wheelOverTheStripScrollsIt();
-    void smallWindowsHaveTitlesOfTheirOwn();
-};
-
-void WindowLookTest::everyCaptionFitsItsBox()
-{
-    QList<DrawnText> cut;
-
     frmMain window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -180,7 +187,7 @@ void WindowLookTest::everyCaptionFitsItsBox()
                                               infraredShown ? QStringLiteral("shown")
                                                             : QStringLiteral("hidden"),
                                               QLatin1String(lookName));
-                cut += textsOutsideTheirBoxes(&window, look);
+                visit(window, look);
             }
         }
     }
@@ -202,7 +209,8 @@ void WindowLookTest::everyCaptionFitsItsBox()
         QCOMPARE(transfer.lblStatus()->text(), QStringLiteral("転送完了"));
     };
     const auto transferFailed = [](QWidget &window) {
-        static_cast<frmSendtoSCM &>(window).setFailed(QStringLiteral("ライトから返事がありません。"));
+        static_cast<frmSendtoSCM &>(window).setFailed(
+            QStringLiteral("ライトから返事がありません。"));
     };
     const std::array<SmallWindow, 7> windows = {{
         {QStringLiteral("frmAbout"), [] { return std::make_unique<frmAbout>(); }, {}},
@@ -227,19 +235,52 @@ void WindowLookTest::everyCaptionFitsItsBox()
          [&reportTexts] { return std::make_unique<frmPrint>(reportTexts); },
          {}},
     }};
-    for (const SmallWindow &window : windows) {
-        const std::unique_ptr<QWidget> small = window.make();
-        small->show();
-        QVERIFY(QTest::qWaitForWindowExposed(small.get()));
+    for (const SmallWindow &small : windows) {
+        const std::unique_ptr<QWidget> shown = small.make();
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
         QCoreApplication::processEvents();
-        if (window.shown) {
-            window.shown(*small);
+        if (small.shown) {
+            small.shown(*shown);
             if (QTest::currentTestFailed())
                 return;
         }
-        cut += textsOutsideTheirBoxes(small.get(), window.name);
-        small->hide();
+        visit(*shown, small.name);
+        shown->hide();
     }
+}
+
+} // namespace
+
+class WindowLookTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        registerFontSubstitutions();
+        installJapaneseUserInterface();
+    }
+
+    void everyCaptionFitsItsBox();
+    void everyTextIsDrawnInTheWindowsFace();
+    void fileDialogColumnsShowWholeTexts();
+    void openingAFileShowsStepOne_data();
+    void openingAFileShowsStepOne();
+    void wheelOverTheStripScrollsIt_data();
+    void wheelOverTheStripScrollsIt();
+    void smallWindowsHaveTitlesOfTheirOwn();
+};
+
+void WindowLookTest::everyCaptionFitsItsBox()
+{
+    QList<DrawnText> cut;
+    showEveryLook([&cut](const QWidget &window, const QString &look) {
+        cut += textsOutsideTheirBoxes(&window, look);
+    });
+    if (QTest::currentTestFailed())
+        return;
 
     // One line per caption: the same cut shows in several looks.
     QStringList lines = describe(cut).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -249,6 +290,93 @@ void WindowLookTest::everyCaptionFitsItsBox()
     for (const QString &line : std::as_const(lines))
         qWarning("cut: %s", qPrintable(line));
     QVERIFY2(cut.isEmpty(), "captions drawn outside their boxes, listed above");
+}
+
+void WindowLookTest::everyTextIsDrawnInTheWindowsFace()
+{
+    if (!QFontDatabase::hasFamily(test::kWindowsFace))
+        QSKIP("IPA P Gothic is not installed (scripts/install-deps.sh installs it)");
+    QList<test::TextInAnotherFace> texts;
+    showEveryLook([&texts](const QWidget &window, const QString &look) {
+        texts += test::textsInAnotherFace(&window, look);
+    });
+    if (QTest::currentTestFailed())
+        return;
+
+    // Qt's own windows, which take the application's font: a question and the file dialog.
+    QMessageBox question(QMessageBox::Question,
+                         QStringLiteral("ライトのプログラム"),
+                         QStringLiteral("プログラムを保存しますか？"),
+                         QMessageBox::Yes | QMessageBox::No);
+    QFileDialog files(nullptr, QStringLiteral("開く"));
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setViewMode(QFileDialog::Detail);
+    for (QWidget *window : std::initializer_list<QWidget *>{&question, &files}) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        texts += test::textsInAnotherFace(window,
+                                          QString::fromLatin1(window->metaObject()->className()));
+        window->hide();
+    }
+
+    QStringList lines = test::describe(texts);
+    for (QString &line : lines)
+        line.remove(0, line.indexOf(QLatin1Char('/')));
+    lines.removeDuplicates();
+    for (const QString &line : std::as_const(lines))
+        qWarning("face: %s", qPrintable(line));
+    QVERIFY2(texts.isEmpty(), "texts drawn in another face, listed above");
+}
+
+void WindowLookTest::fileDialogColumnsShowWholeTexts()
+{
+    // A program file as the pupil saves it and a short file that is none: sizes, the types the
+    // system names and the dates, each in its column.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const std::array<std::pair<QString, QByteArray>, 2> files{{
+        {QStringLiteral("ひかり.dat"), QByteArray(76, '\0')},
+        {QStringLiteral("メモ.txt"), QByteArrayLiteral("7 bytes")},
+    }};
+    for (const auto &[name, contents] : files) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(contents), contents.size());
+    }
+
+    const std::unique_ptr<QFileDialog> dialog = createProgramFileDialog(nullptr, false);
+    dialog->setNameFilter(QStringLiteral("* (*)"));
+    dialog->setDirectory(folder.path());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(view);
+    QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), int(files.size()));
+    QCoreApplication::processEvents();
+
+    QStringList cut;
+    for (int column = 0; column < view->model()->columnCount(view->rootIndex()); ++column) {
+        if (view->isColumnHidden(column))
+            continue;
+        for (int row = 0; row < int(files.size()); ++row) {
+            const QModelIndex index = view->model()->index(row, column, view->rootIndex());
+            const int needed = view->sizeHintForIndex(index).width();
+            if (needed > view->columnWidth(column)) {
+                cut << QStringLiteral("column %1 \"%2\": %3 wide, needs %4")
+                           .arg(column)
+                           .arg(index.data().toString())
+                           .arg(view->columnWidth(column))
+                           .arg(needed);
+            }
+        }
+    }
+    // ... and every column in sight without scrolling sideways.
+    if (view->header()->length() > view->viewport()->width()) {
+        cut << QStringLiteral("columns %1 wide in a view %2 wide")
+                   .arg(view->header()->length())
+                   .arg(view->viewport()->width());
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 void WindowLookTest::openingAFileShowsStepOne_data()

@@ -1,6 +1,7 @@
 #include "device/device_commands.h"
 #include "device/serial_channel.h"
 #include "device/virtual_port_registry.h"
+#include "drawn_faces.h"
 #include "model/transfer_frame.h"
 #include "sim/light_window.h"
 #include "sim/virtual_light.h"
@@ -9,6 +10,7 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -388,6 +390,12 @@ void LightWindowTest::checkEverythingShows(Rig &rig)
         QVERIFY2(label->fontMetrics().horizontalAdvance(label->text())
                      <= label->contentsRect().width(),
                  qPrintable(label->text()));
+    }
+    // ... and in the face the window was laid out for, whatever the locale's font rules say.
+    if (QFontDatabase::hasFamily(lumora::test::kWindowsFace)) {
+        const QStringList faces = lumora::test::describe(
+            lumora::test::textsInAnotherFace(&rig.window, QStringLiteral("frmLight")));
+        QVERIFY2(faces.isEmpty(), qPrintable(faces.join(QLatin1Char('\n'))));
     }
 }
 

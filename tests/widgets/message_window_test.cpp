@@ -1,5 +1,6 @@
 #include "widgets/about_window.h"
 #include "widgets/artwork.h"
+#include "widgets/fonts.h"
 #include "widgets/message_window.h"
 #include "widgets/styled_button.h"
 
@@ -17,6 +18,7 @@
 using lumora::Button2;
 using lumora::frmAbout;
 using lumora::frmMsgbox;
+using lumora::installedFaces;
 
 namespace {
 
@@ -143,12 +145,12 @@ void MessageWindowTest::messageWindowSettings()
     QCOMPARE(window.maximumSize(), QSize(230, 127));
     QVERIFY(!(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(window.parentWidget(), m_owner.get());
-    QCOMPARE(window.font().family(), QStringLiteral("HGPｺﾞｼｯｸM"));
+    QCOMPARE(window.font().families(), installedFaces(QStringLiteral("HGPｺﾞｼｯｸM")));
     QCOMPARE(window.font().pointSizeF(), 8.25);
 
     auto *label = window.findChild<QLabel *>(QStringLiteral("lblMsg"));
     QVERIFY(label);
-    QCOMPARE(label->font().family(), QStringLiteral("HGPｺﾞｼｯｸM"));
+    QCOMPARE(label->font().families(), installedFaces(QStringLiteral("HGPｺﾞｼｯｸM")));
     QCOMPARE(label->font().pointSizeF(), 9.75);
     window.setMessage(QStringLiteral("プログラム停止"));
     QCOMPARE(label->text(), QStringLiteral("プログラム停止"));
@@ -157,7 +159,7 @@ void MessageWindowTest::messageWindowSettings()
     QVERIFY(ok);
     QCOMPARE(ok->buttonStyle(), 2);
     QCOMPARE(ok->text(), QStringLiteral("OK"));
-    QCOMPARE(ok->font().family(), QStringLiteral("Verdana"));
+    QCOMPARE(ok->font().families(), installedFaces(QStringLiteral("Verdana")));
     QCOMPARE(ok->font().pointSizeF(), 8.25);
     QCOMPARE(ok->backColor(), QColor(236, 235, 231));
 
@@ -309,7 +311,7 @@ void MessageWindowTest::aboutWindowLayout()
     QCOMPARE(ok->geometry(), QRect(112, 160, 89, 25));
     QCOMPARE(ok->buttonStyle(), 13);
     QCOMPARE(ok->text(), QStringLiteral("OK"));
-    QCOMPARE(ok->font().family(), QStringLiteral("Verdana"));
+    QCOMPARE(ok->font().families(), installedFaces(QStringLiteral("Verdana")));
     QCOMPARE(ok->font().pointSizeF(), 8.25);
     // The button lies above the artwork, where the pointer can reach it.
     QCOMPARE(window.childAt(ok->geometry().center()), ok);

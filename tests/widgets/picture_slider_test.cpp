@@ -1,3 +1,4 @@
+#include "widgets/fonts.h"
 #include "widgets/picture_slider.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 
 using lumora::cpvSlider;
 using lumora::frmValueTip;
+using lumora::installedFaces;
 
 namespace {
 
@@ -827,7 +829,7 @@ void PictureSliderTest::valueTipBesideTheThumb()
         QCOMPARE(label->text(), QString::number(slider->value()));
         QCOMPARE(label->pos(), QPoint(2, 1));
         QCOMPARE(label->size(), label->sizeHint());
-        QCOMPARE(label->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(label->font().families(), installedFaces(QStringLiteral("Tahoma")));
         QCOMPARE(label->font().pointSizeF(), 8.25);
         QCOMPARE(tip->size(), label->size() + QSize(4, 3));
 

@@ -1,3 +1,4 @@
+#include "widgets/fonts.h"
 #include "widgets/text_up_down.h"
 
 #include <QCursor>
@@ -1123,7 +1124,7 @@ void TextUpDownTest::textBoxLook()
     QLineEdit *box = selector.TxtInside();
     QVERIFY(box->isReadOnly());
     QVERIFY(!box->hasFrame());
-    QCOMPARE(box->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    QCOMPARE(box->font().families(), installedFaces(QStringLiteral("ＭＳ Ｐゴシック")));
     QCOMPARE(box->font().pointSize(), 9);
     QVERIFY(selector.autoFillBackground());
     // Around the box: the system window colour, whatever the host's background.
