@@ -27,6 +27,9 @@ packages=(
     # printer-driver-cups-pdf is the real name of the package apt also knows as cups-pdf, and
     # dpkg-query above only answers for real names
     cups printer-driver-cups-pdf
+    # the Japanese locale every school PC runs with, for the tests that run under it (see
+    # below: the locale is generated after the packages)
+    locales
     # a display where there is none (tests of the real program, screenshots); packages are
     # installed without their recommendations, and xvfb-run cannot start without xauth, which
     # xvfb only recommends
@@ -44,7 +47,12 @@ for package in "${packages[@]}"; do
     [ "$status" = "installed" ] || missing+=("$package")
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+# The look tests also run under ja_JP.UTF-8; the X tools they drive read window titles in the
+# locale's encoding, so the locale must exist, as it does on every Japanese system.
+japanese_locale_missing=no
+locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8' || japanese_locale_missing=yes
+
+if [ ${#missing[@]} -eq 0 ] && [ "$japanese_locale_missing" = no ]; then
     exit 0
 fi
 
@@ -53,12 +61,25 @@ if [ "$(id -u)" -eq 0 ]; then
 elif command -v sudo >/dev/null 2>&1; then
     as_root=(sudo)
 else
-    echo "install-deps: these packages are missing and neither root nor sudo is available:" >&2
+    [ "$japanese_locale_missing" = yes ] && missing+=("(the ja_JP.UTF-8 locale)")
+    echo "install-deps: these are missing and neither root nor sudo is available:" >&2
     echo "  ${missing[*]}" >&2
     exit 1
 fi
 
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "install-deps: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    "${as_root[@]}" apt-get update -qq
+    "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$japanese_locale_missing" = yes ]; then
+    echo "install-deps: generating the ja_JP.UTF-8 locale"
+    if grep -q '^# *ja_JP\.UTF-8 UTF-8' /etc/locale.gen; then
+        "${as_root[@]}" sed -i 's/^# *\(ja_JP\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    elif ! grep -q '^ja_JP\.UTF-8 UTF-8' /etc/locale.gen; then
+        echo 'ja_JP.UTF-8 UTF-8' | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+    fi
+    "${as_root[@]}" locale-gen
+fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real editor on a virtual X server and checks the device area it opens with:
 # with a virtual light plugged in (--simulate) the transfer button and no warning sign; with
-# no adapter at all the warning sign.
+# no adapter at all the warning sign. Under a locale other than C.UTF-8, also that the window
+# looks the same as under C.UTF-8.
 set -euo pipefail
 
 lumora=${1:?path of the lumora program}
@@ -76,3 +77,12 @@ shoot simulated --simulate
 shoot unplugged --port "/dev/lumora-no-adapter-$$"
 check simulated connected
 check unplugged no-device
+
+# Under any other locale the window looks exactly as under C.UTF-8: a Japanese system's font
+# rules must not give its captions another face, which would cut or crowd them.
+if [ "${LANG:-}" != C.UTF-8 ]; then
+    LANG=C.UTF-8 LC_ALL=C.UTF-8 shoot simulated_in_c --simulate
+    differing=$(compare -metric AE "$work/simulated.png" "$work/simulated_in_c.png" null: 2>&1) || true
+    echo "under ${LANG:-no locale}: $differing pixels differ from the window under C.UTF-8"
+    [ "$differing" = 0 ]
+fi
