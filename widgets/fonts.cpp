@@ -136,7 +136,7 @@ struct InstalledFaces
 
 // Built at the first font the windows ask for, built again when the substitutions are
 // registered. Fonts are made on the GUI thread only.
-std::optional<InstalledFaces> &installedFaces()
+std::optional<InstalledFaces> &installedHere()
 {
     static std::optional<InstalledFaces> faces;
     if (!faces)
@@ -150,18 +150,18 @@ QStringList installedFaces(const QString &faceName)
 {
     if (!isOneOf(faceName, kJapaneseFaceNames) && !isOneOf(faceName, kLatinFaceNames))
         return {faceName};
-    return installedFaces()->standingFor(faceName);
+    return installedHere()->standingFor(faceName);
 }
 
 QString japaneseFontFamily()
 {
-    const QStringList &faces = installedFaces()->proportionalJapanese;
+    const QStringList &faces = installedHere()->proportionalJapanese;
     return faces.isEmpty() ? QString() : faces.first();
 }
 
 QString sansFontFamily()
 {
-    const QStringList &faces = installedFaces()->sans;
+    const QStringList &faces = installedHere()->sans;
     return faces.isEmpty() ? QString() : faces.first();
 }
 
@@ -189,7 +189,7 @@ QFont applicationFont()
 
 void registerFontSubstitutions()
 {
-    installedFaces().emplace();
+    installedHere().emplace();
     // QFont::insertSubstitutions skips names already in the list, so a second call adds only
     // faces installed since the first.
     for (const char *alias : kJapaneseFaceNames) {
