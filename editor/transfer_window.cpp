@@ -6,9 +6,11 @@
 #include "widgets/styled_button.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -101,6 +103,28 @@ bool frmSendtoSCM::event(QEvent *event)
     if (event->type() == QEvent::WindowActivate && m_outcome != Outcome::Failed)
         restartBar();
     return QDialog::event(event);
+}
+
+void frmSendtoSCM::keyPressEvent(QKeyEvent *event)
+{
+    // Escape would take the window away while the light is still being asked, and the pupil
+    // would never see whether it took the program.
+    if (event->matches(QKeySequence::Cancel) && !outcomeShown()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmSendtoSCM::closeEvent(QCloseEvent *event)
+{
+    // The close box, likewise; the transfer itself always ends, answered or failed, and then
+    // the window may go.
+    if (!outcomeShown()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void frmSendtoSCM::restartBar()

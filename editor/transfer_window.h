@@ -16,8 +16,8 @@ class progress;
 // rest of the way, to 100 % and "転送完了". When the light refused the program or stayed
 // silent, the bar stays where it stopped, visibly short of full, without a percentage, and the
 // window grows a box under its picture that gives the reason. Its title says what is going on,
-// for the title bar and for a screen reader. "閉じる" is enabled once the outcome is shown; the
-// close box closes it at any time.
+// for the title bar and for a screen reader. Until the outcome is shown nothing the pupil does
+// closes it, neither Escape nor the close box; then these and "閉じる" all do.
 class frmSendtoSCM : public QDialog
 {
     Q_OBJECT
@@ -44,6 +44,8 @@ public:
     QLabel *lblDetail() const { return m_lblDetail; }
     Button2 *btnExit() const { return m_btnExit; }
     QTimer *TimerStatus() { return &m_timer; }
+    // Whether the window shows how the transfer ended, and so may be closed.
+    bool outcomeShown() const { return m_outcome == Outcome::Failed || m_completionShown; }
 
 signals:
     // Raised with the system beep of "転送完了", which cannot be observed otherwise.
@@ -51,6 +53,8 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

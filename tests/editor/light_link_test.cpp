@@ -12,6 +12,7 @@
 #include "widgets/progress_bar.h"
 #include "widgets/styled_button.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <functional>
 
@@ -262,6 +264,67 @@ private slots:
                  qPrintable(QString::number(barValue)));
         QVERIFY2(filledShare <= 0.81, qPrintable(QString::number(filledShare)));
         QVERIFY(!percentShown);
+    }
+
+    void transferWindowStaysUntilTheLightAnswers_data()
+    {
+        QTest::addColumn<QString>("way"); // how the pupil tries to close it
+        QTest::addColumn<bool>("silent"); // the light never answers; otherwise it is slow
+        QTest::addColumn<QString>("status");
+
+        const QString done = QStringLiteral("転送完了");
+        const QString failed = QStringLiteral("転送できませんでした");
+        for (const QString &way : {QStringLiteral("Escape"), QStringLiteral("close box")}) {
+            QTest::addRow("%s, slow light", qPrintable(way)) << way << false << done;
+            QTest::addRow("%s, silent light", qPrintable(way)) << way << true << failed;
+        }
+    }
+
+    // While "転送中..." runs, neither Escape nor the close box takes the window away: the pupil
+    // would never learn whether the light took the program. Once the outcome shows, both close
+    // it as before.
+    void transferWindowStaysUntilTheLightAnswers()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, silent);
+        QFETCH(QString, status);
+        connectWindow();
+        // Long enough that the tries below fall well inside the transfer.
+        m_light->setFaults(silent ? sim::Faults{.silent = true}
+                                  : sim::Faults{.storeTime = std::chrono::milliseconds(1500)});
+        const auto tryToClose = [&way](QWidget *window) {
+            if (way == u"Escape") {
+                QTest::keyClick(window, Qt::Key_Escape);
+            } else {
+                // As the window system delivers a click on the close box.
+                QCloseEvent close;
+                QApplication::sendEvent(window->windowHandle(), &close);
+            }
+        };
+        QStringList statusWhileTried;
+        QString statusShown;
+        bool closedAfterwards = false;
+        ModalWatcher watcher([&](QWidget *modal) {
+            auto *progress = qobject_cast<frmSendtoSCM *>(modal);
+            QVERIFY(progress);
+            QVERIFY(QTest::qWaitForWindowExposed(progress));
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                QTest::qWait(100);
+                statusWhileTried << progress->lblStatus()->text();
+                tryToClose(progress);
+                QVERIFY(progress->isVisible());
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(progress->btnExit()->isEnabled(), 10000);
+            statusShown = progress->lblStatus()->text();
+            tryToClose(progress);
+            closedAfterwards = !progress->isVisible();
+        });
+        QSignalSpy shown(m_link.get(), &LightLink::transferShown);
+        m_link->transferProgram();
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(statusWhileTried, QStringList(3, QStringLiteral("転送中...")));
+        QCOMPARE(statusShown, status);
+        QVERIFY(closedAfterwards);
     }
 
     void unopenablePortIsExplained()
