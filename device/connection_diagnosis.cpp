@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #if defined(Q_OS_UNIX)
 #include <grp.h>
@@ -41,9 +42,22 @@ constexpr std::array<QLatin1String, 5> kUdevRuleFolders = {
 // Programs whose hold on the port has a remedy of its own.
 const QString kModemManager = QStringLiteral("ModemManager");
 const QStringList kLumoraPrograms = {QStringLiteral("lumora"), QStringLiteral("lumora-cli")};
-// The virtual light keeps its end of the terminal open for as long as it is plugged in: it is
-// the light, not a program in the way.
-const QString kVirtualLightProgram = QStringLiteral("lumora-light-sim");
+
+// A program's name can be as long as its author likes; a line for the teacher keeps this many
+// characters of it.
+constexpr qsizetype kMaxProgramNameLength = 64;
+
+// Where a pseudo-terminal's master end shows in /proc, and how fdinfo names its terminal.
+const QStringList kTerminalMasters = {QStringLiteral("/dev/ptmx"), QStringLiteral("/dev/pts/ptmx")};
+const QString kPseudoTerminalFolder = QStringLiteral("/dev/pts/");
+constexpr QByteArrayView kTerminalIndexField("tty-index:");
+
+// The escapes everyone reads at sight; other characters go by their number.
+constexpr std::array<std::pair<char32_t, const char *>, 3> kNamedEscapes = {{
+    {U'\n', "\\n"},
+    {U'\r', "\\r"},
+    {U'\t', "\\t"},
+}};
 
 QByteArray readAttribute(const QString &path)
 {
@@ -190,14 +204,47 @@ QString currentUserName()
 }
 
 // The program's own name: the first word of its command line, else what the kernel calls it
-// (cut to 15 characters there).
+// (cut to 15 characters there). The program chose it, so it is shown escaped, and cut short.
 QString programName(const QString &processFolder)
 {
     const QByteArray commandLine = readAttribute(processFolder + QLatin1String("/cmdline"));
     const QString first = QString::fromLocal8Bit(commandLine.left(commandLine.indexOf('\0')));
-    if (!first.isEmpty())
-        return QFileInfo(first).fileName();
-    return readLine(processFolder + QLatin1String("/comm"));
+    const QString name = first.isEmpty() ? readLine(processFolder + QLatin1String("/comm"))
+                                         : first.mid(first.lastIndexOf(u'/') + 1);
+    if (name.size() <= kMaxProgramNameLength)
+        return visibleText(name);
+    qsizetype cut = kMaxProgramNameLength;
+    if (name.at(cut - 1).isHighSurrogate())
+        --cut;
+    return visibleText(name.left(cut)) + QStringLiteral("…");
+}
+
+// The number of the pseudo-terminal at `canonicalPath` ("/dev/pts/7": 7); -1 for any other
+// device.
+int terminalIndex(const QString &canonicalPath)
+{
+    if (!canonicalPath.startsWith(kPseudoTerminalFolder))
+        return -1;
+    bool isNumber = false;
+    const int index = canonicalPath.mid(kPseudoTerminalFolder.size()).toInt(&isNumber);
+    return isNumber && index >= 0 ? index : -1;
+}
+
+// Whether the descriptor `target` points to is the master end of pseudo-terminal `index`:
+// whoever holds it serves the terminal (the virtual light), and its hold on the other end is
+// the light's own.
+bool servesTerminal(const QString &descriptorInfo, const QString &target, int index)
+{
+    if (index < 0 || !kTerminalMasters.contains(target))
+        return false;
+    for (const QByteArray &line : readAttribute(descriptorInfo).split('\n')) {
+        if (!line.startsWith(kTerminalIndexField))
+            continue;
+        bool isNumber = false;
+        const int served = line.mid(kTerminalIndexField.size()).trimmed().toInt(&isNumber);
+        return isNumber && served == index;
+    }
+    return false;
 }
 
 bool isProlific(const UsbSerialDevice &device)
@@ -207,7 +254,10 @@ bool isProlific(const UsbSerialDevice &device)
 
 QString joined(const QStringList &ports)
 {
-    return ports.join(QStringLiteral("、"));
+    QStringList shown;
+    for (const QString &port : ports)
+        shown.append(visibleText(port));
+    return shown.join(QStringLiteral("、"));
 }
 
 QString holderNames(const QList<PortHolder> &holders)
@@ -287,10 +337,16 @@ bool isListed(const ConnectionFacts &facts, const QString &port)
 // pupil hears of the light's cable or the virtual light; the path is for the teacher.
 void describeChosenPort(const ConnectionFacts &facts, ConnectionDiagnosis &result)
 {
-    const QString &port = result.port;
+    // Whoever listed or named the port chose its text: shown escaped.
+    const QString port = visibleText(result.port);
     const bool virtualLight = result.virtualLight;
     const QString name = lightConnectionName(virtualLight);
-    switch (facts.openResult) {
+    // Opened, yet open in another program as well: as much in the way as one holding the lock.
+    const OpenFailure::Reason opened = facts.openResult == OpenFailure::Reason::None
+                                               && !facts.holders.isEmpty()
+                                           ? OpenFailure::Reason::Busy
+                                           : facts.openResult;
+    switch (opened) {
     case OpenFailure::Reason::None:
         if (!result.others.isEmpty() && facts.requestedPort.isEmpty()) {
             result.cause = ConnectionCause::SeveralAdapters;
@@ -345,6 +401,14 @@ void describeChosenPort(const ConnectionFacts &facts, ConnectionDiagnosis &resul
                                         "まちがっています。lumora-cli ports で、いまつながって"
                                         "いるポートが分かります。")
                              .arg(port);
+            // "--port :" leaves no name at all once the colon is gone: said as it is.
+            if (port.isEmpty()) {
+                result.fix = QStringLiteral("--port に書かれた「%1」は、ポートの名前に"
+                                            "なっていません。/dev/ttyUSB0 のような名前を"
+                                            "書いてください。lumora-cli ports で、いまつながって"
+                                            "いるポートが分かります。")
+                                 .arg(visibleText(facts.requestedPort));
+            }
             return;
         }
         result.cause = ConnectionCause::PortGone;
@@ -374,9 +438,52 @@ void describeChosenPort(const ConnectionFacts &facts, ConnectionDiagnosis &resul
 
 } // namespace
 
+QString visibleText(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        char32_t code = unit.unicode();
+        qsizetype units = 1;
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(unit, text.at(i + 1));
+            units = 2;
+        }
+        switch (QChar::category(code)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            if (const auto named = std::find_if(kNamedEscapes.begin(),
+                                                kNamedEscapes.end(),
+                                                [code](const auto &row) {
+                                                    return row.first == code;
+                                                });
+                named != kNamedEscapes.end())
+                shown += QLatin1String(named->second);
+            else if (code < 0x80)
+                shown += QStringLiteral("\\x%1").arg(uint(code), 2, 16, QLatin1Char('0'));
+            else
+                shown += QStringLiteral("\\u{%1}").arg(uint(code), 0, 16);
+            break;
+        default:
+            if (code == u'\\')
+                shown += QLatin1String("\\\\");
+            else
+                shown += text.mid(i, units);
+            break;
+        }
+        i += units - 1;
+    }
+    return shown;
+}
+
 QList<PortHolder> portHolders(const QString &devicePath, const QString &procRoot)
 {
     const QString canonical = QFileInfo(devicePath).canonicalFilePath();
+    const int terminal = terminalIndex(canonical.isEmpty() ? devicePath : canonical);
     const qint64 ownPid = QCoreApplication::applicationPid();
     QList<PortHolder> holders;
     const QDir proc(procRoot);
@@ -388,16 +495,25 @@ QList<PortHolder> portHolders(const QString &devicePath, const QString &procRoot
         const QString processFolder = proc.filePath(name);
         // Another user's descriptors are closed to us: those programs stay unnamed.
         const QDir descriptors(processFolder + QLatin1String("/fd"));
+        int held = 0;
+        bool serves = false;
         for (const QString &descriptor : descriptors.entryList(
                  QDir::System | QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
             const QString target = QFile::symLinkTarget(descriptors.filePath(descriptor));
-            if (target.isEmpty() || (target != devicePath && target != canonical))
+            if (target.isEmpty())
                 continue;
-            const QString program = programName(processFolder);
-            if (program != kVirtualLightProgram)
-                holders.append({pid, program});
-            break;
+            if (target == devicePath || target == canonical)
+                ++held;
+            else if (servesTerminal(processFolder + QLatin1String("/fdinfo/") + descriptor,
+                                    target,
+                                    terminal))
+                serves = true;
         }
+        // The virtual light keeps one descriptor of its own terminal open, so that the
+        // terminal lives between two exchanges; any further one is the port opened for use,
+        // as when the editor with its own virtual light is sending to it.
+        if (held > (serves ? 1 : 0))
+            holders.append({pid, programName(processFolder)});
     }
     std::sort(holders.begin(), holders.end(), [](const PortHolder &a, const PortHolder &b) {
         return a.pid < b.pid;
@@ -435,7 +551,10 @@ ConnectionFacts readConnectionFacts(const ConnectionSources &sources)
 
     const QString devicePath = devicePathFor(port);
     facts.deviceGroup = deviceGroup(devicePath);
-    if (facts.openResult == OpenFailure::Reason::Busy)
+    // A port that opened may still be open in a program that took no lock (cat, a terminal
+    // program): it would take the light's answers for itself.
+    if (facts.openResult == OpenFailure::Reason::Busy
+        || facts.openResult == OpenFailure::Reason::None)
         facts.holders = portHolders(devicePath, sources.procRoot);
     return facts;
 }
@@ -491,7 +610,7 @@ ConnectionDiagnosis diagnoseConnection(const ConnectionFacts &facts)
         result.fix = QStringLiteral("%1 は Prolific 製ではありません。ライトがこのケーブルで"
                                     "つながっているなら、lumora --port %1 "
                                     "または lumora-cli --port %1 で使えます。")
-                         .arg(result.port);
+                         .arg(visibleText(result.port));
         if (!result.others.isEmpty())
             result.fix += QStringLiteral("ほかに %1 もあります。").arg(joined(result.others));
         return result;

@@ -27,7 +27,7 @@ enum class ConnectionCause {
 struct PortHolder
 {
     qint64 pid = 0;
-    QString name;
+    QString name; // as visibleText() shows it
 
     friend bool operator==(const PortHolder &, const PortHolder &) = default;
 };
@@ -96,8 +96,17 @@ ConnectionDiagnosis diagnoseConnection(const ConnectionFacts &facts);
 ConnectionDiagnosis runConnectionDiagnosis(const ConnectionSources &sources = {});
 
 // The programs other than this one that have `devicePath` open, as far as procRoot lets us
-// see (another user's programs stay hidden unless we are root).
+// see (another user's programs stay hidden unless we are root). The descriptor that the
+// program serving a terminal's other end (the virtual light) keeps of it is the light's own and
+// does not count.
 QList<PortHolder> portHolders(const QString &devicePath,
                               const QString &procRoot = QStringLiteral("/proc"));
+
+// `text` safe to show in a terminal or a window when someone else chose it (another program's
+// name, a port's path): every control, format and line-separating character, the ones that
+// turn text right to left among them, is written as an escape (\n, \x1b, \u{202e}) and a
+// backslash is doubled, so nothing in it can move the cursor, colour the terminal, start a line
+// or turn the rest of the line around.
+QString visibleText(const QString &text);
 
 } // namespace lumora

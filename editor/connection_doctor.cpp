@@ -37,6 +37,7 @@ frmDoctor::frmDoctor(DeviceLink &link, const QString &requestedPort, QWidget *ow
     setFont(japaneseFont(10.5));
 
     m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("lblSign"));
     m_icon->setPixmap(artworkPixmap(QStringLiteral("warning"), kIconSize));
     m_icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
@@ -44,12 +45,15 @@ frmDoctor::frmDoctor(DeviceLink &link, const QString &requestedPort, QWidget *ow
     m_message->setObjectName(QStringLiteral("lblMessage"));
     m_message->setFont(japaneseFont(11.25, true));
     m_message->setWordWrap(true);
+    // Names another program chose come into these words: never read as markup.
+    m_message->setTextFormat(Qt::PlainText);
 
     m_fixHeading = new QLabel(QStringLiteral("先生へ"), this);
     m_fixHeading->setFont(japaneseFont(9.75, true));
     m_fix = new QLabel(this);
     m_fix->setObjectName(QStringLiteral("lblFix"));
     m_fix->setWordWrap(true);
+    m_fix->setTextFormat(Qt::PlainText);
     m_fix->setFont(japaneseFont(9.75));
     // The commands in it are for typing into a terminal: they can be selected and copied.
     m_fix->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -107,6 +111,10 @@ void frmDoctor::setChecking(bool checking)
 {
     m_recheck->setEnabled(!checking);
     if (checking) {
+        // What a look found before holds no longer: "OK" and the missing warning sign were
+        // for a light that answered then.
+        m_icon->show();
+        m_close->setText(QStringLiteral("閉じる"));
         m_message->setText(QStringLiteral("しらべています…"));
         m_fixHeading->hide();
         m_fix->clear();
@@ -129,7 +137,6 @@ void frmDoctor::showDiagnosis(quint64 id, const ConnectionDiagnosis &diagnosis)
         m_checkId = m_link.check(m_port);
         return;
     }
-    m_icon->show();
     setChecking(false);
     emit checked();
 }
@@ -160,7 +167,7 @@ void frmDoctor::showCheck(quint64 id, bool present)
         m_fix->setText(QStringLiteral("%1 は開けました。ライトが 9600 bps で答えないときは、"
                                       "ライトの電源を入れ直してから「もう一度確認」を押して"
                                       "ください。")
-                           .arg(m_port));
+                           .arg(visibleText(m_port)));
         m_fixHeading->show();
         m_fix->show();
     }

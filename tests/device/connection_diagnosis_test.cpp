@@ -309,18 +309,24 @@ class HandBuiltProc : public testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(m_proc.isValid()); }
 
+    // `fdInfo`: what the kernel tells of each descriptor, for the terminal masters.
     void process(qint64 pid,
                  const QByteArray &commandLine,
                  const QByteArray &comm,
-                 const QStringList &openFiles)
+                 const QStringList &openFiles,
+                 const QList<QByteArray> &fdInfo = {})
     {
         const QString folder = m_proc.filePath(QString::number(pid));
         ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/fd")));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/fdinfo")));
         write(folder + QStringLiteral("/cmdline"), commandLine);
         write(folder + QStringLiteral("/comm"), comm + '\n');
-        int descriptor = 0;
-        for (const QString &file : openFiles)
-            ASSERT_TRUE(QFile::link(file, folder + QStringLiteral("/fd/%1").arg(descriptor++)));
+        for (int descriptor = 0; descriptor < openFiles.size(); ++descriptor) {
+            ASSERT_TRUE(QFile::link(openFiles.at(descriptor),
+                                    folder + QStringLiteral("/fd/%1").arg(descriptor)));
+            write(folder + QStringLiteral("/fdinfo/%1").arg(descriptor),
+                  fdInfo.value(descriptor, "pos:\t0\nflags:\t02\n"));
+        }
     }
 
     void write(const QString &path, const QByteArray &bytes)
@@ -341,8 +347,6 @@ TEST_F(HandBuiltProc, NamesEveryOtherProgramThatHasThePortOpen)
     // A kernel thread has no command line: the kernel's name for it serves.
     process(3001, QByteArray(), "picocom", {port});
     process(4000, QByteArray("/usr/bin/cat\0", 13), "cat", {"/dev/ttyUSB1"});
-    // The virtual light holds its own end of the terminal; it is no program in the way.
-    process(5000, QByteArray("/usr/bin/lumora-light-sim\0", 26), "lumora-light-si", {port});
     process(QCoreApplication::applicationPid(), QByteArray("self\0", 5), "self", {port});
     ASSERT_TRUE(QDir().mkpath(m_proc.filePath(QStringLiteral("self/fd"))));
     ASSERT_TRUE(QDir().mkpath(m_proc.filePath(QStringLiteral("sys"))));
@@ -354,6 +358,82 @@ TEST_F(HandBuiltProc, NamesEveryOtherProgramThatHasThePortOpen)
     };
     EXPECT_EQ(portHolders(port, m_proc.path()), expected);
     EXPECT_TRUE(portHolders(QStringLiteral("/dev/ttyUSB9"), m_proc.path()).isEmpty());
+}
+
+// A virtual light's terminal: the program serving its other end is the light itself, whatever
+// it is called; a program that merely reads it (cat, with no lock) is in the way.
+TEST_F(HandBuiltProc, TheLightServingATerminalIsNotInTheWay)
+{
+    const QString port = QStringLiteral("/dev/pts/7");
+    const QByteArray servesSeven = "pos:\t0\nflags:\t02104002\nmnt_id:\t23\ntty-index:\t7\n";
+    const QByteArray servesThree = "pos:\t0\nflags:\t02104002\nmnt_id:\t23\ntty-index:\t3\n";
+    process(5000,
+            QByteArray("/usr/bin/lumora-light-sim\0", 26),
+            "lumora-light-si",
+            {"/dev/ptmx", port},
+            {servesSeven, {}});
+    process(5100,
+            QByteArray("/opt/tests/lumora_cli_test\0", 28),
+            "lumora_cli_test",
+            {"/dev/null", "/dev/pts/ptmx", port},
+            {{}, servesSeven, {}});
+    // Serves another terminal and reads this one: in the way.
+    process(6000,
+            QByteArray("/usr/bin/screen\0", 16),
+            "screen",
+            {"/dev/ptmx", port},
+            {servesThree, {}});
+    process(6100, QByteArray("/usr/bin/cat\0", 13), "cat", {port});
+    // Named like the light, without serving the terminal: in the way like any other.
+    process(6200, QByteArray("/tmp/lumora-light-sim\0", 22), "lumora-light-si", {port});
+    // Serves the terminal and has opened it once more, as the editor sending to its own
+    // virtual light does.
+    process(6300,
+            QByteArray("/usr/bin/lumora\0", 16),
+            "lumora",
+            {"/dev/ptmx", port, port},
+            {servesSeven, {}, {}});
+
+    const QList<PortHolder> expected = {
+        {6000, QStringLiteral("screen")},
+        {6100, QStringLiteral("cat")},
+        {6200, QStringLiteral("lumora-light-sim")},
+        {6300, QStringLiteral("lumora")},
+    };
+    EXPECT_EQ(portHolders(port, m_proc.path()), expected);
+}
+
+// Another program's name is its own choice: shown in a terminal or a window, none of its
+// characters may move the cursor, colour the text, start a line or turn the text around.
+TEST(VisibleText, EscapesControlAndDirectionCharacters)
+{
+    const std::vector<std::pair<QString, QString>> rows = {
+        {QStringLiteral("cat"), QStringLiteral("cat")},
+        {QStringLiteral("日本語のなまえ"), QStringLiteral("日本語のなまえ")},
+        {QStringLiteral("🙂face"), QStringLiteral("🙂face")},
+        {QStringLiteral("two\nlines"), QStringLiteral("two\\nlines")},
+        {QStringLiteral("cr\rtab\t"), QStringLiteral("cr\\rtab\\t")},
+        {QStringLiteral("\x1b[31mred\x1b[0m"), QStringLiteral("\\x1b[31mred\\x1b[0m")},
+        {QStringLiteral("\x1b]0;title\x07"), QStringLiteral("\\x1b]0;title\\x07")},
+        {QStringLiteral("del\x7f"), QStringLiteral("del\\x7f")},
+        {QStringLiteral("next\u0085line"), QStringLiteral("next\\u{85}line")},
+        {QStringLiteral("csi\u009b31m"), QStringLiteral("csi\\u{9b}31m")},
+        {QStringLiteral("txt.\u202eexe"), QStringLiteral("txt.\\u{202e}exe")},
+        {QStringLiteral("\u202dforced\u202c"), QStringLiteral("\\u{202d}forced\\u{202c}")},
+        {QStringLiteral("iso\u2067late\u2069"), QStringLiteral("iso\\u{2067}late\\u{2069}")},
+        {QStringLiteral("marks\u200e\u200f\u061c"),
+         QStringLiteral("marks\\u{200e}\\u{200f}\\u{61c}")},
+        {QStringLiteral("line\u2028para\u2029"), QStringLiteral("line\\u{2028}para\\u{2029}")},
+        {QStringLiteral("zero\u200bwidth"), QStringLiteral("zero\\u{200b}width")},
+        {QStringLiteral("tag\U000e0041"), QStringLiteral("tag\\u{e0041}")},
+        {QStringLiteral("nul\0end"), QStringLiteral("nul\\x00end")},
+        // A backslash of its own is doubled, so no name can pass for an escape.
+        {QStringLiteral("back\\x1b"), QStringLiteral("back\\\\x1b")},
+    };
+    for (const auto &[given, shown] : rows)
+        EXPECT_EQ(visibleText(given), shown) << given.toStdString();
+    // A lone half of a surrogate pair is no character at all.
+    EXPECT_EQ(visibleText(QString(QChar(0xd800)) + u'x'), QStringLiteral("\\u{d800}x"));
 }
 
 // The decisions on facts as the reader would give them, for what a fixture cannot show.
@@ -502,6 +582,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ライトのケーブルが見つかりません。"},
                   {"/tmp/x", "lumora-cli ports"},
                   {"一覧にありました"}},
+        // The editor's --port ":" names no device: said so, not with an empty name.
+        FactsCase{"RequestedPortNamesNoDevice",
+                  with(opened(OpenFailure::Reason::NotFound),
+                       [](ConnectionFacts &f) { f.requestedPort = QStringLiteral(":"); }),
+                  ConnectionCause::NoSuchPort,
+                  {"見つかりません"},
+                  {"「:」", "lumora-cli ports"},
+                  {" はありません", "一覧にありました"}},
+        // Opened, and another program (no lock of its own) has it open too.
+        FactsCase{"OpenedButReadByAnotherProgram",
+                  with(opened(OpenFailure::Reason::None),
+                       [](ConnectionFacts &f) {
+                           f.holders = {{4242, QStringLiteral("cat")}};
+                       }),
+                  ConnectionCause::PortBusy,
+                  {"ほかのプログラム（cat）"},
+                  {"cat（プロセス番号 4242）", "/dev/ttyUSB0"},
+                  {"問題はありません"}},
         FactsCase{"ListedAdapterGone",
                   opened(OpenFailure::Reason::NotFound),
                   ConnectionCause::PortGone,

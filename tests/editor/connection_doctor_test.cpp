@@ -19,7 +19,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace lumora;
 using lumora::test::PrivateRuntime;
@@ -218,6 +220,44 @@ private slots:
                  qPrintable(doctor.message()->text()));
         QVERIFY(!doctor.message()->text().contains(u'/'));
         QVERIFY(doctor.fix()->text().contains(light.port));
+    }
+
+    // "OK" is only for a light just found: a later look that fails takes it back, with the
+    // warning sign, whether the light fell silent or its cable went.
+    void aLaterFailureTakesTheOkBack()
+    {
+        ListedLight light;
+        QVERIFY(light.plugIn());
+        DeviceLink link;
+        frmDoctor doctor(link, QString());
+        doctor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&doctor));
+        QSignalSpy found(&doctor, &frmDoctor::lightFound);
+        QVERIFY(found.wait(10000));
+        QCOMPARE(doctor.closeButton()->text(), QStringLiteral("OK"));
+        const QLabel *sign = doctor.findChild<QLabel *>(QStringLiteral("lblSign"));
+        QVERIFY(sign);
+        QVERIFY(!sign->isVisible());
+
+        const std::vector<std::function<void()>> failures = {
+            [&] { light.light.setFaults({.silent = true}); },
+            [&] {
+                light.registration.unregister();
+                light.light.unplug();
+            },
+        };
+        for (const auto &fail : failures) {
+            light.light.setFaults({});
+            QTest::mouseClick(doctor.recheckButton(), Qt::LeftButton);
+            QVERIFY(waitUntilChecked(doctor));
+            QCOMPARE(doctor.closeButton()->text(), QStringLiteral("OK"));
+            fail();
+            QTest::mouseClick(doctor.recheckButton(), Qt::LeftButton);
+            QVERIFY(waitUntilChecked(doctor));
+            QCOMPARE(doctor.closeButton()->text(), QStringLiteral("閉じる"));
+            QVERIFY(sign->isVisible());
+            QVERIFY(!doctor.message()->text().contains(QStringLiteral("見つかりました")));
+        }
     }
 
     // The warning does nothing while connected or while start-up still asks the light.
