@@ -1,5 +1,7 @@
 #include "device/device_commands.h"
 
+#include <optional>
+
 namespace lumora {
 
 namespace {
@@ -19,16 +21,25 @@ CommandOutcome outcomeOf(FrameKind kind, const std::string &reply)
     return CommandOutcome::Unexpected;
 }
 
+// What an exchange may carry over from the one before it and leave to the one after.
+struct Carried
+{
+    std::chrono::milliseconds latePatience{0}; // see kLateStopReplyPatience
+    std::optional<OwedAnswer> owed;            // the answer still owed to the exchange before
+    std::optional<OwedAnswer> leftOwing;       // set: what this exchange's own answer still owes
+};
+
 // close, open, write, read one reply, close: the order every exchange keeps. With
 // `latePatience`, a reply that has not arrived whole within `replyTime` is listened for that
-// much longer, so that it cannot arrive during the next exchange instead.
+// much longer; what still has not come is left owing, so that it is set aside when it arrives
+// during the next exchange instead.
 CommandResult exchange(SerialChannel &channel,
                        const QString &portName,
                        const QString &portSettings,
                        FrameKind kind,
                        std::span<const std::uint8_t> frame,
                        std::chrono::milliseconds replyTime,
-                       std::chrono::milliseconds latePatience = std::chrono::milliseconds(0))
+                       Carried *carried = nullptr)
 {
     CommandResult result;
     channel.closePort();
@@ -45,9 +56,15 @@ CommandResult exchange(SerialChannel &channel,
         channel.closePort();
         return result;
     }
-    result.reply = channel.readReply(kind, replyTime);
-    if (latePatience.count() > 0 && !channel.lastReplyWhole() && !channel.deviceLost())
-        result.reply = channel.finishReply(latePatience);
+    // Whatever came before the frame went out was discarded above: the light cannot have
+    // answered a frame it had not been sent, so that was the answer owed to the one before.
+    // What comes after it is told apart by its order.
+    result.reply = channel.readReply(kind, replyTime, carried ? carried->owed : std::nullopt);
+    if (carried && carried->latePatience.count() > 0 && !channel.lastReplyWhole()
+        && !channel.deviceLost())
+        result.reply = channel.finishReply(carried->latePatience);
+    if (carried && !channel.deviceLost())
+        carried->leftOwing = channel.lastReply().stillOwed(kind);
     result.outcome = channel.deviceLost() ? CommandOutcome::DeviceLost
                                           : outcomeOf(kind, result.reply);
     channel.closePort();
@@ -126,18 +143,30 @@ CommandResult sendProgram(SerialChannel &channel,
 {
     // A light that is running would otherwise be interrupted mid-program; if the stop fails
     // for want of a port, the program cannot go either, and the reason is the same.
+    Carried stop;
+    stop.latePatience = kLateStopReplyPatience;
     const CommandResult stopped = exchange(channel,
                                            portName,
                                            portSettings,
                                            FrameKind::StartStop,
                                            buildStopFrame(),
                                            SerialChannel::kReadTotal,
-                                           kLateStopReplyPatience);
+                                           &stop);
     if (stopped.outcome == CommandOutcome::PortNotOpened
         || stopped.outcome == CommandOutcome::DeviceLost) {
         return stopped;
     }
-    return exchange(channel, portName, portSettings, FrameKind::Program, frame, kProgramReplyTimeout);
+    // A stop answer later still than the patience comes during the program's read, before the
+    // program's answer: the light answers in order.
+    Carried program;
+    program.owed = stop.leftOwing;
+    return exchange(channel,
+                    portName,
+                    portSettings,
+                    FrameKind::Program,
+                    frame,
+                    kProgramReplyTimeout,
+                    &program);
 }
 
 } // namespace lumora

@@ -17,8 +17,8 @@ namespace lumora {
 constexpr std::chrono::milliseconds kProgramReplyTimeout{1500};
 
 // A stop answer that is late or comes in parts is listened for this much longer before the
-// program goes out, so it can never be taken for the program's answer; a light that answers
-// in time costs no wait.
+// program goes out; a light that answers in time costs no wait. One later still is told from
+// the program's answer by coming first (see OwedAnswer), not by this wait.
 constexpr std::chrono::milliseconds kLateStopReplyPatience{600};
 
 // The probes of one device check: the light answers each, and the last answer decides.

@@ -275,9 +275,11 @@ std::string SerialChannel::readReply(std::chrono::milliseconds total)
     return collectReply();
 }
 
-std::string SerialChannel::readReply(FrameKind awaited, std::chrono::milliseconds total)
+std::string SerialChannel::readReply(FrameKind awaited,
+                                     std::chrono::milliseconds total,
+                                     const std::optional<OwedAnswer> &owed)
 {
-    m_reply.begin(std::max(Clock::now(), m_lineFreeAt) + total, awaited);
+    m_reply.begin(std::max(Clock::now(), m_lineFreeAt) + total, awaited, owed);
     return collectReply();
 }
 

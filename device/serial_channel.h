@@ -86,13 +86,18 @@ public:
     // time to answer is not eaten up by our own sending. See ReplyAssembler for when it ends.
     std::string readReply(std::chrono::milliseconds total = kReadTotal);
     // The same for the answer to a frame of `awaited` kind: the read ends two character times
-    // after exactly that answer is in, instead of waiting out the read interval.
-    std::string readReply(FrameKind awaited, std::chrono::milliseconds total = kReadTotal);
+    // after exactly that answer is in, instead of waiting out the read interval. With `owed`,
+    // the rest of the answer to the frame before is set aside when it comes first.
+    std::string readReply(FrameKind awaited,
+                          std::chrono::milliseconds total = kReadTotal,
+                          const std::optional<OwedAnswer> &owed = std::nullopt);
     // After readReply() gave less than a whole reply (nothing, or a part), listens for the
     // rest for at most `patience` more and gives the reply with whatever came since.
     std::string finishReply(std::chrono::milliseconds patience);
     // Whether the last reply read holds a whole reply frame's worth of bytes.
     bool lastReplyWhole() const { return m_reply.hasWholeFrame(); }
+    // How the last read went, for what it leaves owing (see ReplyAssembler).
+    const ReplyAssembler &lastReply() const { return m_reply; }
     // Drops whatever arrived and was not read, so that the next reply read is only what the
     // light sends after the next write.
     void discardInput();

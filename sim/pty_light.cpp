@@ -42,6 +42,17 @@ bool writeAll(int fd, const std::uint8_t *data, std::size_t size)
     return true;
 }
 
+// Whether a stop is among the frames received from `first` on.
+bool stopAmong(const std::vector<ReceivedFrame> &frames, std::size_t first)
+{
+    return std::any_of(frames.begin() + static_cast<std::ptrdiff_t>(first),
+                       frames.end(),
+                       [](const ReceivedFrame &frame) {
+                           return frame.kind == FrameKind::StartStop && frame.bytes.size() > 1
+                                  && frame.bytes[1] == kStopCommand;
+                       });
+}
+
 } // namespace
 
 PtyLight::PtyLight() = default;
@@ -236,7 +247,7 @@ bool PtyLight::send(const std::uint8_t *data, std::size_t size, bool paced)
     return writeAll(m_master, data, size);
 }
 
-void PtyLight::answer(std::vector<std::uint8_t> reply, const Faults &faults, bool paced)
+void PtyLight::answer(std::vector<std::uint8_t> reply, const Faults &faults, bool paced, bool toStop)
 {
     if (reply.empty() || faults.silent)
         return;
@@ -253,6 +264,8 @@ void PtyLight::answer(std::vector<std::uint8_t> reply, const Faults &faults, boo
     auto delay = faults.replyDelay;
     if (reply.front() == frameBytes(FrameKind::Program).start)
         delay += faults.storeTime;
+    if (toStop)
+        delay += faults.stopReplyDelay;
     if (delay.count() > 0 && !sleepUntil(Clock::now() + delay))
         return;
     if (faults.garble) {
@@ -291,6 +304,7 @@ void PtyLight::serve()
         std::vector<std::uint8_t> reply;
         Faults faults;
         bool paced = false;
+        bool toStop = false;
         if (fds[0].revents & POLLIN) {
             const ssize_t got = ::read(m_master, buffer, sizeof buffer);
             if (got > 0) {
@@ -307,6 +321,7 @@ void PtyLight::serve()
                 const std::size_t before = m_engine.frames().size();
                 reply = m_engine.receive(std::span(buffer, static_cast<std::size_t>(got)));
                 logNewFrames(before);
+                toStop = stopAmong(m_engine.frames(), before);
                 faults = m_faults;
                 lastByte = Clock::now();
             }
@@ -320,7 +335,7 @@ void PtyLight::serve()
                 paced = m_paced;
             }
         }
-        answer(std::move(reply), faults, paced);
+        answer(std::move(reply), faults, paced, toStop);
     }
 }
 

@@ -23,6 +23,8 @@ struct Faults
     bool doubleReply = false;                // sends every reply twice in one go
     std::chrono::milliseconds replyDelay{0}; // waits this long before answering
     std::chrono::milliseconds storeTime{0};  // takes this long to store a program
+    // Waits this long before answering a stop, as a light finishing what it was doing may.
+    std::chrono::milliseconds stopReplyDelay{0};
     int silentAfter = -1; // answers only this many frames, then falls silent (-1: no limit)
 
     friend bool operator==(const Faults &, const Faults &) = default;
@@ -84,7 +86,7 @@ private:
     int idleTimeoutMs(Clock::time_point lastByte) const;
     bool sleepUntil(Clock::time_point due);
     bool send(const std::uint8_t *data, std::size_t size, bool paced);
-    void answer(std::vector<std::uint8_t> reply, const Faults &faults, bool paced);
+    void answer(std::vector<std::uint8_t> reply, const Faults &faults, bool paced, bool toStop);
     void logNewFrames(std::size_t before);
 
     mutable std::mutex m_mutex;

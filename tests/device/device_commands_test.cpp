@@ -339,6 +339,14 @@ TEST_F(DeviceCommandsTest, ALateStopAnswerIsNotThePrograms)
         {.replyDelay = 700ms},
         {.splitReply = true},
         {.splitReply = true, .replyDelay = 300ms},
+        // Late enough that the stop's answer comes while the program's is awaited: only what
+        // arrives first, in the order the light answers, tells them apart.
+        {.replyDelay = 900ms},
+        {.stopReplyDelay = 900ms},
+        {.stopReplyDelay = 1000ms},
+        {.stopReplyDelay = 1400ms},
+        {.splitReply = true, .stopReplyDelay = 900ms},
+        {.splitReply = true, .stopReplyDelay = 1200ms},
     };
     for (const sim::Faults &fault : faults) {
         m_light.setFaults(fault);
@@ -346,8 +354,8 @@ TEST_F(DeviceCommandsTest, ALateStopAnswerIsNotThePrograms)
         const TransferFrame frame = buildTransferFrame(test::threeStepExample());
         const CommandResult result = sendProgram(m_channel, m_port, kPortSettings, frame);
         EXPECT_EQ(result.outcome, CommandOutcome::Acknowledged)
-            << fault.replyDelay.count() << " ms, split " << fault.splitReply << ": "
-            << result.reply;
+            << fault.replyDelay.count() << " ms, stop " << fault.stopReplyDelay.count()
+            << " ms, split " << fault.splitReply << ": " << result.reply;
         EXPECT_EQ(result.reply, "-2-6-255-249-3");
         EXPECT_EQ(framesSeen(), (std::vector<Bytes>{kStop, Bytes(frame.begin(), frame.end())}));
         ASSERT_TRUE(m_light.program());

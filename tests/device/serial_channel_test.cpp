@@ -142,6 +142,61 @@ TEST(ReplyAssemblerTest, OnlyTheAwaitedAnswerEndsAReadEarly)
     }
 }
 
+// A stop answered too late for its own read is still owed when the program's read begins:
+// what completes it comes first and is set aside; the program's answer is judged alone.
+TEST(ReplyAssemblerTest, TheAnswerOwedToTheFrameBeforeIsSetAside)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    struct Case
+    {
+        const char *name;
+        Bytes stopRead;            // what the stop's own read got
+        std::vector<Bytes> chunks; // what the program's read gets, chunk by chunk
+        std::string reply;         // the program's reply
+        bool owedCame;
+    };
+    const Bytes programAck = {2, 6, 255, 249, 3};
+    const std::vector<Case> cases = {
+        {"nothing owed came", {}, {programAck}, "-2-6-255-249-3", false},
+        {"stop then program", {}, {{4, 7, 255, 248, 5}, programAck}, "-2-6-255-249-3", true},
+        {"both in one chunk", {}, {{4, 7, 255, 248, 5, 2, 6, 255, 249, 3}}, "-2-6-255-249-3", true},
+        {"refused stop then program", {}, {{4, 22, 255, 233, 5}, programAck}, "-2-6-255-249-3", true},
+        {"the rest of a split stop", {4, 7}, {{255, 248, 5}, programAck}, "-2-6-255-249-3", true},
+        {"the stop alone", {}, {{4, 7, 255, 248}, {5}}, "", true},
+        // Not the stop's answer after all: it is this read's, and judged as it stands.
+        {"garbage first", {}, {{4, 9, 1}, programAck}, "-4-9-1-2-6-255-249-3", false},
+        {"a second stop answer",
+         {},
+         {{4, 7, 255, 248, 5, 4, 7, 255, 248, 5}},
+         "-4-7-255-248-5",
+         true},
+    };
+    const ReplyAssembler::Clock::time_point start{};
+    for (const Case &c : cases) {
+        ReplyAssembler stop;
+        stop.begin(start + 256ms, FrameKind::StartStop);
+        stop.add(c.stopRead, start + 10ms);
+        const std::optional<OwedAnswer> owed = stop.stillOwed(FrameKind::StartStop);
+        ASSERT_TRUE(owed) << c.name;
+
+        ReplyAssembler program;
+        program.begin(start + 2000ms, FrameKind::Program, owed);
+        int ms = 900;
+        for (const Bytes &chunk : c.chunks)
+            program.add(chunk, start + std::chrono::milliseconds(ms += 20));
+        EXPECT_EQ(program.text(), c.reply) << c.name;
+        EXPECT_EQ(program.owedAnswerCame(), c.owedCame) << c.name;
+    }
+
+    // A whole answer, or bytes that cannot begin one, leave nothing owing.
+    for (const Bytes &got : {Bytes{4, 7, 255, 248, 5}, Bytes{9}, Bytes{4, 8}}) {
+        ReplyAssembler stop;
+        stop.begin(start + 256ms, FrameKind::StartStop);
+        stop.add(got, start + 10ms);
+        EXPECT_FALSE(stop.stillOwed(FrameKind::StartStop)) << got.size();
+    }
+}
+
 TEST(ReplyAssemblerTest, ExtendingKeepsWhatCameAndTakesNoMoreThanTheBuffer)
 {
     const ReplyAssembler::Clock::time_point start{};
