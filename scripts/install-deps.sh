@@ -39,6 +39,9 @@ packages=(
     # the desktop entry, the AppStream metainfo and the MIME type with the validators
     # (desktop-file-utils, appstream, libxml2-utils, shared-mime-info)
     dpkg-dev file desktop-file-utils appstream libxml2-utils shared-mime-info
+    # udevadm, whose `verify` (systemd 253 and later) checks the package's udev rule; older
+    # ones have none, and the test says it skipped
+    udev
 )
 
 missing=()
