@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package without installing anything: what it holds and depends on, its
-# desktop entry, AppStream metainfo, MIME type and udev rule through their own validators, and
-# that the programs it holds start on the system's Qt.
+# desktop entry, AppStream metainfo, MIME type and udev rule through their own validators, its
+# licence and copyright file, the pictures of the editor, that no placeholder text is left in
+# it, and that the programs it holds start on the system's Qt.
 #
 #   package_test.sh BUILD/CPackConfig.cmake VERSION   packs that build's programs, in a
 #                                                     temporary folder, and checks the package
@@ -13,6 +14,13 @@ version=${2:?the project version}
 
 app_id=io.github.lumora.Lumora
 mime_type=application/x-lumora-program
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+# The licence: GPL version 3 or later, by its SPDX name (AppStream) and its Debian name.
+spdx_license=GPL-3.0-or-later
+debian_license=GPL-3+
+common_license=/usr/share/common-licenses/GPL-3
+screenshots=(main-window.png virtual-light.png)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -56,7 +64,11 @@ expected_files=(
     ./usr/share/mime/packages/lumora.xml
     ./usr/share/icons/hicolor/scalable/apps/lumora.svg
     ./usr/lib/udev/rules.d/70-lumora-prolific.rules
+    ./usr/share/doc/lumora/copyright
 )
+for picture in "${screenshots[@]}"; do
+    expected_files+=("./usr/share/lumora/screenshots/$picture")
+done
 
 dpkg-deb --contents "$deb" >"$work/contents"
 # Columns: mode, owner/group, size, date, time, path (and "-> target" for a link).
@@ -96,8 +108,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
     problem "Architecture is '$(field Architecture)'"
 [ "$(field Section)" = education ] || problem "Section is '$(field Section)', not education"
-[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
-    problem "Maintainer is not 'Name <address>': '$(field Maintainer)'"
+# The team's name, with an address only where it is a real one: 'Name' or 'Name <address>'.
+maintainer=$(field Maintainer)
+[[ "$maintainer" =~ ^[^\<\>@]*[^\<\>@[:space:]]( \<[^@\>[:space:]]+@[^\>[:space:]]+\>)?$ ]] ||
+    problem "Maintainer is not 'Name' or 'Name <address>': '$maintainer'"
 description=$(field Description)
 [ "$(printf '%s\n' "$description" | wc -l)" -ge 3 ] ||
     problem "Description has no long description: '$description'"
@@ -204,9 +218,105 @@ if [ -f "$metainfo" ]; then
         problem "metainfo has no Japanese description"
     [ "$(xpath 'count(/component/content_rating[@type="oars-1.1"])')" = 1 ] ||
         problem "metainfo has no content rating"
-    [[ "$(xpath 'string(/component/screenshots/screenshot/image)')" =~ ^https:// ]] ||
-        problem "metainfo has no screenshot URL"
+    [ "$(xpath 'string(/component/project_license)')" = "$spdx_license" ] ||
+        problem "metainfo's project_license is '$(xpath 'string(/component/project_license)')'," \
+            "not $spdx_license"
+    # The metadata itself must be free to copy into a software centre's catalogue:
+    # appstreamcli checks the kind of licence, this that there is one at all.
+    [ -n "$(xpath 'string(/component/metadata_license)')" ] || problem "metainfo has no metadata_license"
+    # AppStream takes screenshots only by web address; where there are some, they are real ones.
+    while read -r image; do
+        [ -z "$image" ] || [[ "$image" =~ ^https:// ]] ||
+            problem "metainfo's screenshot is not a web address: $image"
+    done < <(xmllint --xpath '/component/screenshots/screenshot/image/text()' "$metainfo" \
+        2>/dev/null || true)
 fi
+
+# The copyright file, in Debian's machine-readable form: the header names the format, a Files
+# paragraph covers every file under the project's licence, and that licence has its text or a
+# stand-alone License paragraph, which points to the full text on every Debian system.
+copyright=$root/usr/share/doc/lumora/copyright
+if [ -f "$copyright" ]; then
+    # One paragraph a line, fields separated by \x1e, continuation lines joined to their field.
+    awk 'BEGIN { RS = ""; FS = "\n" }
+        { out = ""
+          for (i = 1; i <= NF; i++) {
+              if ($i ~ /^[ \t]/) out = out "\n" $i
+              else out = out (i > 1 ? "\x1e" : "") $i
+          }
+          gsub(/\n/, "\x1f", out); print out }' "$copyright" >"$work/paragraphs"
+    paragraph_field() { # PARAGRAPH FIELD: the field's first line, empty where it is missing
+        printf '%s\n' "$1" | tr '\036' '\n' | sed -n "s/^$2:[[:space:]]*//p" |
+            sed 's/\x1f.*//' | head -n 1
+    }
+    header=$(head -n 1 "$work/paragraphs")
+    [ "$(paragraph_field "$header" Format)" = \
+        https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/ ] ||
+        problem "the copyright file's first paragraph names no copyright-format 1.0"
+    files_license=''
+    standalone_text=''
+    while IFS= read -r paragraph; do
+        files=$(paragraph_field "$paragraph" Files)
+        license=$(paragraph_field "$paragraph" License)
+        if [ -n "$files" ]; then
+            [ -n "$(paragraph_field "$paragraph" Copyright)" ] ||
+                problem "the copyright file's Files: $files has no Copyright"
+            [ -n "$license" ] || problem "the copyright file's Files: $files has no License"
+            [ "$files" = "*" ] && files_license=$license
+        elif [ -n "$license" ] && [ "$paragraph" != "$header" ]; then
+            [ "$license" = "$debian_license" ] && standalone_text=$paragraph
+        fi
+    done <"$work/paragraphs"
+    [ "$files_license" = "$debian_license" ] ||
+        problem "the copyright file's Files: * is under '$files_license', not $debian_license"
+    # The short notice, with the "or later" that makes it GPL-3+, and where the text is.
+    notice=$(printf '%s\n' "$standalone_text" | tr '\037\036' '\n\n' | sed 's/^ //' | tr '\n' ' ' |
+        tr -s ' ')
+    for phrase in "either version 3 of the License, or (at your option) any later version" \
+        "$common_license"; do
+        [[ "$notice" == *"$phrase"* ]] ||
+            problem "the copyright file's License: $debian_license paragraph lacks '$phrase'"
+    done
+fi
+# The text that notice points to is the licence the project's LICENSE file holds.
+if [ -f "$common_license" ]; then
+    cmp -s "$source_dir/LICENSE" "$common_license" ||
+        problem "LICENSE is not the text of $common_license"
+elif ! grep -q 'GNU GENERAL PUBLIC LICENSE' "$source_dir/LICENSE" 2>/dev/null ||
+    ! grep -q 'Version 3, 29 June 2007' "$source_dir/LICENSE"; then
+    problem "LICENSE does not hold the GPL version 3"
+fi
+
+# The pictures of the editor: PNGs of a whole window, drawn, not empty.
+for picture in "${screenshots[@]}"; do
+    image=$root/usr/share/lumora/screenshots/$picture
+    [ -f "$image" ] || continue
+    if ! size=$(identify -format '%m %w %h %k' "$image" 2>&1); then
+        problem "$picture cannot be read: $size"
+        continue
+    fi
+    read -r format width height colours <<<"$size"
+    [ "$format" = PNG ] || problem "$picture is $format, not PNG"
+    if [ "$width" -lt 240 ] || [ "$height" -lt 240 ]; then
+        problem "$picture is $width x $height, smaller than a window"
+    fi
+    # An empty window, or one the offscreen platform failed to draw, has a colour or two.
+    [ "$colours" -ge 64 ] || problem "$picture has only $colours colours: nothing drawn in it"
+done
+
+# No placeholder is left anywhere a user or a software centre reads: the control fields and
+# every text file. Reserved example domains, words left for later, and @NAME@ that
+# configure_file did not fill in.
+dpkg-deb -f "$deb" >"$work/control"
+placeholder_re='(\<|[@.])example\.(org|com|net)\>|\.(example|invalid|test)\>|placeholder|lorem ipsum|\<(TODO|FIXME|XXX)\>|@[A-Z_]+@'
+while IFS= read -r -d '' file; do
+    case $(file --brief --mime-encoding "$file") in
+    binary) continue ;;
+    esac
+    grep -EniH -- "$placeholder_re" "$file" | sed "s|^$root||" >>"$work/placeholders" || true
+done < <(find "$root" -type f -print0)
+grep -EniH -- "$placeholder_re" "$work/control" | sed "s|^$work/||" >>"$work/placeholders" || true
+[ ! -s "$work/placeholders" ] || problem "placeholder text left: $(cat "$work/placeholders")"
 
 # The MIME type: the file manager offers Lumora for *.dat, but only as the weakest claim.
 mime=$root/usr/share/mime/packages/lumora.xml
@@ -231,7 +341,7 @@ if [ -f "$mime" ]; then
 fi
 
 # The udev rule: numbered before 73-seat-late.rules, where the uaccess tag takes effect, and
-# written in udev's syntax: comma-separated KEY{attr}OP"value" pairs on one line.
+# written in udev's syntax, which udev_rule_syntax.sh checks as udev's parser reads it.
 rule=$root/usr/lib/udev/rules.d/70-lumora-prolific.rules
 if [ -f "$rule" ]; then
     number=$(basename "$rule" | sed 's/-.*//')
@@ -240,8 +350,7 @@ if [ -f "$rule" ]; then
     [ "$(wc -l <"$work/rules")" -eq 1 ] || problem "the udev rule file has not exactly one rule"
     [ -z "$(tail -c 1 "$rule")" ] || problem "the udev rule file does not end with a newline"
     rule_line=$(head -n 1 "$work/rules")
-    pair='[A-Z_]+(\{[^}]+\})?(==|!=|\+=|-=|:=|=)"[^"]*"'
-    [[ "$rule_line" =~ ^$pair(,\ *$pair)*$ ]] || problem "the udev rule is not udev syntax: $rule_line"
+    output=$("$here/udev_rule_syntax.sh" "$rule") || problem "the udev rule is not udev syntax: $output"
     # Matches compare with ==; a single = there would be an assignment and match everything.
     # TAG needs +=: TAG= would drop the tags other rules gave the device.
     for wanted in 'SUBSYSTEM=="tty"' 'ATTRS{idVendor}=="067b"' 'TAG+="uaccess"' \
@@ -252,6 +361,8 @@ if [ -f "$rule" ]; then
     # systemd 253 and later can check the rule itself.
     if udevadm verify --help >/dev/null 2>&1; then
         udevadm verify --resolve-names=never "$rule" || problem "udevadm verify refused the rule"
+    else
+        echo "note: no 'udevadm verify' here (systemd 253 or later has it); our own check only"
     fi
 fi
 
