@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 
 namespace lumora {
 
@@ -70,6 +71,10 @@ void DragTile::mousePressEvent(QMouseEvent *event)
         const QSizeF size = image.deviceIndependentSize();
         drag->setHotSpot(QPoint(int(size.width() / 2), int(size.height() / 2)));
     }
+    // The drag runs an event loop of its own until the drop; meanwhile the window must not
+    // take another program in under the tile.
+    ++s_dragsUnderway;
+    const auto dragEnded = qScopeGuard([] { --s_dragsUnderway; });
     drag->exec(Qt::CopyAction);
 }
 

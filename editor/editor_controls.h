@@ -55,11 +55,15 @@ public:
         m_dragSize = size;
     }
     QPixmap dragImage() const;
+    // Whether a tile is being carried now, from the press until the drop or the cancel.
+    static bool isDragging() { return s_dragsUnderway > 0; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    static inline int s_dragsUnderway = 0;
+
     TileRef m_tile;
     QString m_dragArtwork;
     QSize m_dragSize;

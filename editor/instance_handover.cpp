@@ -244,9 +244,10 @@ void HandoverReceiver::take(quint64 id, const QString &path)
 bool HandoverReceiver::windowIsFree() const
 {
     // A program replaced under an open dialog (Save As, the transfer, a repeat count) would be
-    // saved, sent or edited as the pupil never meant it.
+    // saved, sent or edited as the pupil never meant it; one replaced under a gesture would take
+    // the end of it (the drop of a tile, the last of a held arrow) on another program.
     return m_window.isVisible() && !m_serving && !QApplication::activeModalWidget()
-           && !QApplication::activePopupWidget();
+           && !QApplication::activePopupWidget() && !m_window.gestureUnderway();
 }
 
 void HandoverReceiver::serveWaitingFile()

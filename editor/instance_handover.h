@@ -115,8 +115,8 @@ private:
 };
 
 // Carries out in the window what second editors ask: it comes to the front at once, and a file
-// is opened once nothing else holds the pupil's attention (a dialog, a menu); a newer file
-// waiting takes the place of an older one.
+// is opened once nothing else holds the pupil's attention (a dialog, a menu, a gesture); a newer
+// file waiting takes the place of an older one.
 class HandoverReceiver : public QObject
 {
     Q_OBJECT

@@ -850,6 +850,21 @@ void frmMain::refreshFromModel()
     recordGesture();
 }
 
+bool frmMain::gestureUnderway() const
+{
+    // The mouse buttons as the window system last reported them cover every control; the
+    // controls' own states also cover presses that reach them by other ways.
+    if (DragTile::isDragging() || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return true;
+    for (const cpvSlider *slider : {m_lightSlider, m_soundSlider}) {
+        if (slider && slider->dragging())
+            return true;
+    }
+    return std::any_of(m_UpDown1.begin(), m_UpDown1.end(), [](const JRTextUpDown *selector) {
+        return selector && selector->udVertical()->isRepeating();
+    });
+}
+
 void frmMain::recordGesture()
 {
     m_history.record(m_program);

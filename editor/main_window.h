@@ -49,6 +49,10 @@ public:
     void undo();
     void redo();
     const UndoHistory &history() const { return m_history; }
+    // Whether the pupil is in the middle of a gesture: a tile carried, a mouse button held on a
+    // control (a slider's thumb, a time arrow that repeats). The program must stay the one it
+    // began on until it ends.
+    bool gestureUnderway() const;
 
     // The file commands ask their questions through these; tests answer them.
     void setDialogs(std::unique_ptr<UserDialogs> dialogs) { m_dialogs = std::move(dialogs); }

@@ -6,6 +6,8 @@
 #include "editor/start_up.h"
 #include "model/light_program.h"
 #include "model/program_file.h"
+#include "widgets/picture_slider.h"
+#include "widgets/text_up_down.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -211,6 +213,8 @@ private slots:
     void windowCarriesOutRequests();
     void windowComesToTheFront();
     void fileWaitsWhileADialogIsOpen();
+    void fileWaitsForAGestureToEnd_data();
+    void fileWaitsForAGestureToEnd();
 };
 
 void InstanceHandoverTest::frames_data()
@@ -784,6 +788,75 @@ void InstanceHandoverTest::fileWaitsWhileADialogIsOpen()
     dialog->close();
     QCOMPARE(second.answers(2), (QStringList{handover::kReceived, handover::kOpened}));
     QVERIFY(window.program().sameProgram(programInTheFile()));
+    QVERIFY(!receiver.hasWaitingFile());
+}
+
+void InstanceHandoverTest::fileWaitsForAGestureToEnd_data()
+{
+    QTest::addColumn<QString>("gesture");
+
+    QTest::newRow("a time arrow held") << QStringLiteral("arrow");
+    QTest::newRow("the light slider's thumb held") << QStringLiteral("slider");
+}
+
+// A file handed over while the pupil holds a control down waits until it is let go: the
+// gesture ends on the program it began on, is kept as unsaved work, and only then does the
+// question about it come, never in the middle of the gesture.
+void InstanceHandoverTest::fileWaitsForAGestureToEnd()
+{
+    QFETCH(QString, gesture);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("handed.dat"));
+    writeFile(file, imageBytes(programInTheFile()));
+
+    RunningEditor editor;
+    QVERIFY(editor.start());
+    frmMain window;
+    auto owned = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs &dialogs = *owned;
+    window.setDialogs(std::move(owned));
+    // The pupil's answer: the gesture's work need not be kept.
+    dialogs.answer = UserDialogs::Answer::No;
+    window.program() = programOnScreen();
+    window.refreshFromModel();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    HandoverReceiver receiver(window, editor.server);
+
+    QWidget *held = nullptr;
+    QPoint at;
+    if (gesture == u"arrow") {
+        held = window.UpDown1(0)->udVertical();
+        at = QPoint(7, 3); // the up arrow
+    } else {
+        held = window.lightSlider();
+        at = window.lightSlider()->thumbRect().center();
+    }
+    QTest::mousePress(held, Qt::LeftButton, {}, at);
+    if (gesture == u"slider")
+        QTest::mouseMove(held, at + QPoint(0, 15));
+    QVERIFY(window.program().changed || gesture == u"slider");
+
+    Peer peer(editor.server.socketPath());
+    QVERIFY(peer.isConnected());
+    peer.ask(file);
+    QCOMPARE(peer.answers(1), QStringList{handover::kReceived});
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.hasWaitingFile(), kPatienceMs);
+    QTest::qWait(int(HandoverReceiver::kBusyRetry.count()) * 3);
+    QCOMPARE(peer.answersSoFar(), QStringList{handover::kReceived});
+    QCOMPARE(dialogs.questions, 0);
+    QVERIFY(!window.program().sameProgram(programInTheFile()));
+
+    if (gesture == u"slider")
+        QTest::mouseMove(held, at + QPoint(0, 30));
+    QTest::mouseRelease(held, Qt::LeftButton, {}, gesture == u"slider" ? at + QPoint(0, 30) : at);
+    QCOMPARE(peer.answers(2), (QStringList{handover::kReceived, handover::kOpened}));
+    // The gesture changed the program it began on, so the pupil was asked about it once.
+    QCOMPARE(dialogs.questions, 1);
+    QVERIFY(window.program().sameProgram(programInTheFile()));
+    QVERIFY(!window.program().changed);
     QVERIFY(!receiver.hasWaitingFile());
 }
 

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The real editor on a virtual X server, with a tile held over a step when a second start
+# (`lumora other.dat`, as a file manager runs it) hands its file over. Nothing is opened while
+# the mouse button is down: the window keeps its file and no question comes up mid-drag. The
+# drop lands on the program the drag began on; only then is the pupil asked about the change
+# ("はい" keeps it in light.dat), and other.dat is opened. The second start ends having been
+# heard.
+set -euo pipefail
+
+lumora=${1:?path of the lumora program}
+image=${2:?a program file to open first}
+if [ "${3:-}" != --inside ]; then
+    exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$lumora" "$image" --inside
+fi
+
+work=$(mktemp -d)
+trap 'xdotool mouseup 1 2>/dev/null || true; kill -9 "${editor:-}" "${second:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir -m 700 "$work/runtime" "$work/home" "$work/config" "$work/data"
+mkdir -p "$work/files"
+export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
+    XDG_DATA_HOME="$work/data"
+# As in editor_on_xvfb_test.sh: caches for the life of the process, and libxkbcommon-x11's
+# strndup() on a name that is not NUL-terminated within its buffer.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
+cp "$image" "$work/files/light.dat"
+cp "$image" "$work/files/other.dat"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# The newest visible window whose title matches.
+window() {
+    timeout 60 xdotool search --sync --onlyvisible --name "$1" | tail -n 1
+}
+
+"$lumora" --port "/dev/lumora-no-adapter-$$" "$work/files/light.dat" &
+editor=$!
+main=$(window '^light\.dat — Lumora$')
+[ -n "$main" ] || fail "no editor window for light.dat"
+sleep 1
+
+# The white palette tile (31, 31, 46 x 46) is picked up and carried over step 6's picture
+# (x 148+1+34+5*53.33, y 116+1+40) in small moves, and held there.
+height=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^HEIGHT=//p')
+top=$((height - 542))
+xdotool mousemove --window "$main" 54 $((top + 54))
+xdotool mousedown 1
+for x in $(seq 60 20 460); do
+    xdotool mousemove --window "$main" "$x" $((top + 54 + (x - 54) * 125 / 406))
+    sleep 0.05
+done
+xdotool mousemove --window "$main" 472 $((top + 179))
+
+"$lumora" --verbose "$work/files/other.dat" >"$work/second.out" 2>"$work/second.err" &
+second=$!
+# Several of the running editor's retries go by with the tile still held.
+sleep 2
+xdotool mousemove --window "$main" 473 $((top + 180))
+title=$(xdotool getwindowname "$main")
+[ "$title" = "light.dat — Lumora" ] || fail "mid-drag the window shows '$title'"
+if xdotool search --onlyvisible --name '^プログラムの保存$' >/dev/null 2>&1; then
+    fail "the save question came up mid-drag"
+fi
+cmp -s "$work/files/light.dat" "$image" || fail "light.dat changed mid-drag"
+
+xdotool mousemove --window "$main" 472 $((top + 179))
+sleep 0.3
+xdotool mouseup 1
+
+# The drop changed light.dat's program, so the hand-over asks first; はい saves it there.
+question=$(window '^プログラムの保存$')
+[ -n "$question" ] || fail "no save question after the drop"
+xdotool windowfocus "$question"
+sleep 0.3
+xdotool key --clearmodifiers Return
+
+for _ in $(seq 150); do
+    [ "$(xdotool getwindowname "$main" 2>/dev/null)" = "other.dat — Lumora" ] && break
+    sleep 0.1
+done
+title=$(xdotool getwindowname "$main")
+[ "$title" = "other.dat — Lumora" ] || fail "after the drop the window shows '$title'"
+cmp -s "$work/files/light.dat" "$image" && fail "the drop did not land in light.dat's program"
+cmp -s "$work/files/other.dat" "$image" || fail "other.dat was changed"
+
+status=0
+wait "$second" || status=$?
+second=
+[ "$status" = 0 ] || fail "the second start ended with $status: $(cat "$work/second.err")"
+[ "$(head -n 1 "$work/second.out")" = received ] || fail "the second start was not heard"
+kill -0 "$editor" 2>/dev/null || fail "the editor ended"
+echo "the drop landed on light.dat, then other.dat was opened"
