@@ -4,9 +4,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -164,9 +167,11 @@ const SystemErrorText kSystemErrorTexts[] = {
     {EISDIR,
      "これはフォルダーです。ファイルをえらんでください。",
      "同じ名前のフォルダーがあるので保存できません。別の名前にしてください。"},
+    // Writing, a file size limit (`ulimit -f`) looks to the user like a full disk.
     {EFBIG,
      "ファイルが大きすぎます。",
-     "ファイルが大きすぎて書けません。ディスクの空きが足りないかもしれません。"},
+     "ディスクがいっぱいか、ファイルが大きすぎて書けません。いらないファイルを消すか、別の場所に"
+     "保存してください。"},
     {ENAMETOOLONG,
      "ファイルの名前が長すぎます。",
      "ファイルの名前が長すぎます。短い名前にしてください。"},
@@ -187,6 +192,13 @@ const SystemErrorText kSystemErrorTexts[] = {
 };
 
 } // namespace
+
+void reportFileSizeLimitAsFullDisk()
+{
+#if defined(SIGXFSZ)
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 std::string systemErrorText(int errorNumber, bool writing)
 {
@@ -212,6 +224,10 @@ std::string fileFailureMessage(const FileFailure &failure, bool writing)
                + " バイトをこえています）。プログラムのファイルではありません。";
     case FileFailure::Reason::Incomplete:
         return "ファイルを最後まで書けませんでした。ディスクの空きが足りないかもしれません。";
+    case FileFailure::Reason::UnsafeLink:
+        return "その名前は、だれでも書きこめるフォルダーに別の人が置いたリンクです。"
+               "リンクの先のファイルをこわさないよう、書きこみませんでした。"
+               "別の名前か、別のフォルダーをえらんでください。";
     }
     return {};
 }
@@ -248,6 +264,159 @@ bool failWith(FileFailure *failure,
     return false;
 }
 
+// Links a path may pass through before it is taken for a loop, as the kernel counts them.
+constexpr int kLinkLimit = 40;
+
+#if defined(O_PATH)
+// A folder held only to name things in it: no read permission needed, nothing opened.
+constexpr int kFolderOpenFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#endif
+
+// In a folder where anyone may create names (sticky and writable by all, as /tmp is), a link
+// may have been put there by someone else to make us write over a file of their choosing; the
+// kernel follows such a link only for its owner or the folder's, and so do we.
+bool plantedBySomeoneElse(const struct stat &folder, const struct stat &link)
+{
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return shared && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid;
+}
+
+QList<QByteArray> pathParts(const QByteArray &path)
+{
+    QList<QByteArray> parts;
+    for (const QByteArray &part : path.split('/')) {
+        if (!part.isEmpty())
+            parts.append(part);
+    }
+    return parts;
+}
+
+// Where a write to a path lands: the folder, held open so that it cannot be swapped for
+// another while we write, and the name in it.
+struct WritePlace
+{
+    int folder = -1;
+    QByteArray name;
+    bool exists = false;
+    struct stat info
+    {};
+
+    ~WritePlace()
+    {
+        if (folder >= 0)
+            ::close(folder);
+    }
+    void enter(int next)
+    {
+        if (folder >= 0)
+            ::close(folder);
+        folder = next;
+    }
+};
+
+// Walks the path one name at a time from a folder held open, following each link the way the
+// kernel would and checking each against the rule above: nothing on the way is looked up by
+// name twice, so nothing can be swapped between the look and the use.
+bool findWritePlace(const QByteArray &path, WritePlace &place, FileFailure *failure)
+{
+    using Reason = FileFailure::Reason;
+    place.enter(::open(path.startsWith('/') ? "/" : ".", kFolderOpenFlags));
+    if (place.folder < 0)
+        return failWith(failure, Reason::System, errno);
+    QList<QByteArray> rest = pathParts(path);
+    if (rest.isEmpty() || path.endsWith('/'))
+        return failWith(failure, Reason::NotRegular, 0, true);
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const QByteArray name = rest.takeFirst();
+        struct stat info
+        {};
+        if (::fstatat(place.folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && rest.isEmpty()) {
+                place.name = name;
+                return true;
+            }
+            return failWith(failure, Reason::System, errno);
+        }
+        if (S_ISLNK(info.st_mode)) {
+            if (++links > kLinkLimit)
+                return failWith(failure, Reason::System, ELOOP);
+            struct stat folder
+            {};
+            if (::fstat(place.folder, &folder) != 0)
+                return failWith(failure, Reason::System, errno);
+            if (plantedBySomeoneElse(folder, info))
+                return failWith(failure, Reason::UnsafeLink, 0);
+            QByteArray target(static_cast<qsizetype>(info.st_size > 0 ? info.st_size : 0) + 256,
+                              '\0');
+            const ssize_t size = ::readlinkat(place.folder,
+                                              name.constData(),
+                                              target.data(),
+                                              static_cast<std::size_t>(target.size()));
+            if (size <= 0 || size >= target.size())
+                return failWith(failure, Reason::System, size < 0 ? errno : ENOENT);
+            target.truncate(size);
+            if (target.startsWith('/')) {
+                place.enter(::open("/", kFolderOpenFlags));
+                if (place.folder < 0)
+                    return failWith(failure, Reason::System, errno);
+            }
+            // A link to a folder written as "dir/" still names that folder.
+            const QList<QByteArray> through = pathParts(target);
+            if (through.isEmpty())
+                return failWith(failure, Reason::NotRegular, 0, true);
+            rest = through + rest;
+            continue;
+        }
+        if (rest.isEmpty()) {
+            place.name = name;
+            place.exists = true;
+            place.info = info;
+            return true;
+        }
+        if (!S_ISDIR(info.st_mode))
+            return failWith(failure, Reason::System, ENOTDIR);
+        // Held without following: a folder swapped for a link since the look is refused, and
+        // the one held must be the one looked at.
+        const int next = ::openat(place.folder, name.constData(), kFolderOpenFlags);
+        if (next < 0)
+            return failWith(failure, Reason::System, errno);
+        place.enter(next);
+        struct stat held
+        {};
+        if (::fstat(place.folder, &held) != 0)
+            return failWith(failure, Reason::System, errno);
+        if (held.st_dev != info.st_dev || held.st_ino != info.st_ino)
+            return failWith(failure, Reason::System, EBUSY);
+    }
+    return failWith(failure, Reason::System, ENOENT);
+}
+
+// A new, empty scratch file beside the target, named as the clean-up at start-up expects.
+int createScratchFile(int folder, QByteArray *name)
+{
+    static constexpr char kLetters[]
+        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        QByteArray candidate = ".lumora-";
+        for (int i = 0; i < 6; ++i)
+            candidate += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+        const int fd = ::openat(folder,
+                                candidate.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                0600);
+        if (fd >= 0 || errno != EEXIST) {
+            *name = candidate;
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
 
 bool replaceFileAtomically(const QByteArray &nativePath,
@@ -258,28 +427,17 @@ bool replaceFileAtomically(const QByteArray &nativePath,
     if (nativePath.isEmpty() || nativePath.contains('\0'))
         return failWith(failure, Reason::System, ENOENT);
 
-    // Saving onto a link saves into the file it names, as editors do.
-    QByteArray target = nativePath;
-    struct stat existing
-    {};
-    bool exists = ::lstat(target.constData(), &existing) == 0;
-    if (exists && S_ISLNK(existing.st_mode)) {
-        char *resolved = ::realpath(target.constData(), nullptr);
-        if (!resolved)
-            return failWith(failure, Reason::System, errno);
-        target = QByteArray(resolved);
-        std::free(resolved);
-        exists = ::lstat(target.constData(), &existing) == 0;
-    }
+    // Saving onto a link saves into the file it names, as editors do, unless someone else may
+    // have planted the link.
+    WritePlace place;
+    if (!findWritePlace(nativePath, place, failure))
+        return false;
     // Renaming over a device or a folder would replace it; only files are ours to replace.
-    if (exists && !S_ISREG(existing.st_mode))
-        return failWith(failure, Reason::NotRegular, 0, S_ISDIR(existing.st_mode));
+    if (place.exists && !S_ISREG(place.info.st_mode))
+        return failWith(failure, Reason::NotRegular, 0, S_ISDIR(place.info.st_mode));
 
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".")
-                                        : (slash == 0 ? QByteArray("/") : target.left(slash));
-    QByteArray scratchName = folder + "/.lumora-XXXXXX";
-    const int fd = ::mkostemp(scratchName.data(), O_CLOEXEC);
+    QByteArray scratchName;
+    const int fd = createScratchFile(place.folder, &scratchName);
     if (fd < 0)
         return failWith(failure, Reason::System, errno);
 
@@ -296,17 +454,21 @@ bool replaceFileAtomically(const QByteArray &nativePath,
         else if (errno != EINTR)
             error = errno;
     }
-    const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
+    const mode_t mode = place.exists ? (place.info.st_mode & 07777) : (0666 & ~currentUmask());
     if (error == 0 && ::fchmod(fd, mode) != 0)
         error = errno;
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
-    if (error == 0 && ::rename(scratchName.constData(), target.constData()) != 0)
+    // rename() replaces a name and follows nothing: whatever was put at the name since the
+    // walk above is replaced, never written through.
+    if (error == 0
+        && ::renameat(place.folder, scratchName.constData(), place.folder, place.name.constData())
+               != 0)
         error = errno;
     if (error != 0) {
-        ::unlink(scratchName.constData());
+        ::unlinkat(place.folder, scratchName.constData(), 0);
         return failWith(failure, Reason::System, error);
     }
     return true;

@@ -23,6 +23,7 @@ struct FileFailure
         NotRegular, // a folder, a device, a pipe or a socket
         TooLong,    // longer than the limit
         Incomplete, // the data to write was not whole (the writer gave up half way)
+        UnsafeLink, // a link someone else planted in a folder everyone may write to
     };
     Reason reason = Reason::System;
     int errorNumber = 0; // errno for System, else 0
@@ -51,11 +52,18 @@ private:
 // Puts `content` in place of the file `nativePath` in one step: written whole into a new file
 // beside it, flushed to the disk, then renamed over it, so that a failure at any point (a full
 // disk, a folder we may not write to) leaves an existing file exactly as it was. The new file
-// keeps the permissions of the one it replaces; a link is followed to the file it names. Only
-// a regular file is ever replaced: a device or a folder by that name is refused.
+// keeps the permissions of the one it replaces; a link is followed to the file it names, except
+// one that someone else may have planted (UnsafeLink: in a sticky folder anyone may write to, a
+// link neither we nor the folder's owner made), at any step of the way. Only a regular file is
+// ever replaced: a device, a FIFO or a folder by that name is refused.
 bool replaceFileAtomically(const QByteArray &nativePath,
                            const QByteArray &content,
                            FileFailure *failure = nullptr);
+
+// Makes a write beyond the file size limit (`ulimit -f`) fail like one onto a full disk, to be
+// said as such, instead of killing the process without a word and leaving its scratch files
+// behind. Called first thing in each program's main().
+void reportFileSizeLimitAsFullDisk();
 
 // What the system says of a file error, as a short sentence in the user interface's language
 // for the causes a pupil can meet (missing file or folder, no permission, full disk, read-only
