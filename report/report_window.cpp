@@ -34,6 +34,10 @@ struct FieldPlace
 };
 
 // Year, class, number and name.
+constexpr std::array<WorksheetField, 4> kDetailFields = {WorksheetField::Year,
+                                                         WorksheetField::SchoolClass,
+                                                         WorksheetField::Number,
+                                                         WorksheetField::Name};
 constexpr std::array<FieldPlace, 4> kFields = {{
     {{26, 33, 43, 24}, 12, true},
     {{92, 33, 43, 24}, 12, true},
@@ -70,25 +74,23 @@ constexpr std::array<const char *, 4> kDetailKeys = {"report/year",
 const QRect kRemainingGeometry(361, 322, 200, 20);
 const QColor kNoRoomColour(192, 0, 0);
 
-bool allowedInShortField(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || c == u' ' || c == u'.';
-}
-
-// Year, class and number take digits, a space and "." only, however the text arrives: typed,
-// pasted or dropped. What else comes along is left out, and keys that make no text (Tab, the
-// arrows, Delete) are no text to check.
-class ShortFieldValidator : public QValidator
+// Each of the pupil's details keeps to its field's rule however the text arrives: typed, pasted,
+// dropped or read back from the settings. What else comes along is left out, and keys that make
+// no text (Tab, the arrows, Delete) are no text to check.
+class FieldValidator : public QValidator
 {
 public:
-    using QValidator::QValidator;
+    FieldValidator(WorksheetField field, QObject *parent)
+        : QValidator(parent)
+        , m_field(field)
+    {}
 
     State validate(QString &input, int &position) const override
     {
         QString kept;
         int keptBeforeCursor = 0;
         for (int i = 0; i < input.size(); ++i) {
-            if (!allowedInShortField(input[i]))
+            if (!worksheetFieldTakes(m_field, input[i]))
                 continue;
             kept += input[i];
             if (i < position)
@@ -98,6 +100,9 @@ public:
         position = keptBeforeCursor;
         return Acceptable;
     }
+
+private:
+    WorksheetField m_field;
 };
 
 // The impressions box: at its limit it refuses more text and never gives up what was
@@ -132,7 +137,8 @@ protected:
     {
         if (!source || !source->hasText())
             return;
-        const QString text = source->text();
+        const QString text = keepWhatWorksheetFieldTakes(WorksheetField::Impressions,
+                                                         source->text());
         const int fits = std::max(0, room());
         if (text.size() > fits)
             QApplication::beep();
@@ -230,9 +236,8 @@ frmPrint::frmPrint(const ReportTexts &texts, QWidget *owner)
         field->setGeometry(kFields[i].geometry);
         field->setFont(japaneseFont(kFields[i].points));
         field->setAlignment(kFields[i].centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-        field->setMaxLength(i < 3 ? kShortFieldLength : kNameLength);
-        if (i < 3)
-            field->setValidator(new ShortFieldValidator(field));
+        field->setMaxLength(worksheetFieldRule(kDetailFields[i]).maxLength);
+        field->setValidator(new FieldValidator(kDetailFields[i], field));
         m_txt[i] = field;
     }
     for (const LabelPlace &place : kLabels) {

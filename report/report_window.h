@@ -27,9 +27,9 @@ class frmPrint : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int kShortFieldLength = 2;
-    static constexpr int kNameLength = 20;
-    static constexpr int kImpressionsLength = 280;
+    static constexpr int kShortFieldLength = kWorksheetShortFieldLength;
+    static constexpr int kNameLength = kWorksheetNameLength;
+    static constexpr int kImpressionsLength = kWorksheetImpressionsLength;
 
     // `texts` are the main window's texts of the last report, which the print command reads
     // when it runs; they must outlive the window.

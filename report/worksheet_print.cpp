@@ -22,6 +22,52 @@ const QString kWorksheetFace = QStringLiteral("ＭＳ Ｐゴシック");
 
 namespace {
 
+bool endsALine(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c.category() == QChar::Separator_Line
+           || c.category() == QChar::Separator_Paragraph;
+}
+
+} // namespace
+
+bool worksheetFieldTakes(WorksheetField field, QChar c)
+{
+    const WorksheetFieldRule rule = worksheetFieldRule(field);
+    if (rule.numbersOnly)
+        return (c >= u'0' && c <= u'9') || c == u' ' || c == u'.';
+    // A line feed is how the impressions' box ends a line; anything else that ends one, and
+    // every control character, would draw the text over what follows it on the page.
+    if (c == u'\n')
+        return rule.severalLines;
+    return !endsALine(c) && c.category() != QChar::Other_Control;
+}
+
+QString keepWhatWorksheetFieldTakes(WorksheetField field, const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (worksheetFieldTakes(field, c))
+            kept += c;
+    }
+    return kept;
+}
+
+WorksheetFieldFault worksheetFieldFault(WorksheetField field, const QString &text)
+{
+    const WorksheetFieldRule rule = worksheetFieldRule(field);
+    for (const QChar c : text) {
+        if (!worksheetFieldTakes(field, c))
+            return !rule.severalLines && endsALine(c) ? WorksheetFieldFault::SeveralLines
+                                                      : WorksheetFieldFault::Character;
+    }
+    if (text.size() > rule.maxLength)
+        return WorksheetFieldFault::TooLong;
+    return WorksheetFieldFault::None;
+}
+
+namespace {
+
 // The step lines' spaces were counted for a face with the widths of the window's face, which IPA
 // P Gothic has.
 const QString kMetricCompatibleFace = QStringLiteral("IPAPGothic");

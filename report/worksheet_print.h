@@ -19,6 +19,47 @@ struct WorksheetFields
     QString impressions;
 };
 
+// The fields the pupil fills in. Each has one rule, which the report window keeps as the pupil
+// types and the command line checks its options against.
+enum class WorksheetField { Year, SchoolClass, Number, Name, Impressions };
+
+struct WorksheetFieldRule
+{
+    int maxLength;     // in the units the text boxes count (UTF-16)
+    bool severalLines; // line feeds allowed (only the impressions)
+    bool numbersOnly;  // the digits 0-9, a space and "." only
+};
+
+constexpr int kWorksheetShortFieldLength = 2;
+constexpr int kWorksheetNameLength = 20;
+constexpr int kWorksheetImpressionsLength = 280;
+
+constexpr WorksheetFieldRule worksheetFieldRule(WorksheetField field)
+{
+    switch (field) {
+    case WorksheetField::Year:
+    case WorksheetField::SchoolClass:
+    case WorksheetField::Number:
+        return {kWorksheetShortFieldLength, false, true};
+    case WorksheetField::Name:
+        return {kWorksheetNameLength, false, false};
+    case WorksheetField::Impressions:
+        return {kWorksheetImpressionsLength, true, false};
+    }
+    return {0, false, true};
+}
+
+// Whether `field` takes the character: never a control character (a new line only where the
+// field has several lines), and in the numbered fields only what a number is written with.
+bool worksheetFieldTakes(WorksheetField field, QChar c);
+
+// `text` without the characters `field` does not take (its length is left alone).
+QString keepWhatWorksheetFieldTakes(WorksheetField field, const QString &text);
+
+// Why `text` cannot stand in `field`, if it cannot.
+enum class WorksheetFieldFault { None, TooLong, SeveralLines, Character };
+WorksheetFieldFault worksheetFieldFault(WorksheetField field, const QString &text);
+
 // The face the worksheet is printed in: the report window's own proportional Japanese face.
 extern const QString kWorksheetFace;
 
