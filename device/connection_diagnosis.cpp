@@ -423,6 +423,7 @@ void describeChosenPort(const ConnectionFacts &facts, ConnectionDiagnosis &resul
                          .arg(port);
         return;
     case OpenFailure::Reason::SettingsRefused:
+    case OpenFailure::Reason::NoDescriptors:
     case OpenFailure::Reason::Other:
         break;
     }

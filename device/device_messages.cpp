@@ -131,6 +131,15 @@ QString openFailureMessage(const OpenFailure &failure)
         return withTeacherDetail(QStringLiteral("%1が、つなぐとちゅうで外れました。").arg(name)
                                      + reconnectAdvice(virtualLight),
                                  port);
+    case OpenFailure::Reason::NoDescriptors:
+        // Nothing is wrong with the light or its cable: this program may open no more files.
+        return withTeacherDetail(QStringLiteral("いまはパソコンがいっぱいで、%1を使えません"
+                                                "でした。ほかのプログラムを閉じてから、"
+                                                "もう一度ためしてください。")
+                                     .arg(name),
+                                 portDetail(port, failure.systemText)
+                                     + QStringLiteral("（開けるファイルの数の上限です。"
+                                                      "ulimit -n で上限を上げられます）"));
     case OpenFailure::Reason::Other:
     case OpenFailure::Reason::None:
         break;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
@@ -72,6 +73,26 @@ bool deviceWentAway(QSerialPort::SerialPortError error, const QString &devicePat
     return false;
 #endif
 }
+
+#if defined(Q_OS_UNIX)
+// Whether the process is out of file descriptors. Qt reports a lock file it could not create
+// for want of one as a port held by another program, and a device it could not open as an
+// unknown error; opening a port takes two (its lock and the device), so two are asked for.
+bool descriptorsRunOut(QString *systemText)
+{
+    int pair[2] = {-1, -1};
+    if (::pipe(pair) == 0) {
+        ::close(pair[0]);
+        ::close(pair[1]);
+        return false;
+    }
+    const int error = errno;
+    if (error != EMFILE && error != ENFILE)
+        return false;
+    *systemText = QString::fromLocal8Bit(std::strerror(error));
+    return true;
+}
+#endif
 
 bool isComStyle(const QString &upper)
 {
@@ -177,6 +198,11 @@ bool SerialChannel::openPort(const QString &portText, const QString &settingsTex
     auto port = std::make_unique<QSerialPort>();
     port->setPortName(devicePath);
     if (!port->open(QIODevice::ReadWrite)) {
+#if defined(Q_OS_UNIX)
+        QString shortage;
+        if (descriptorsRunOut(&shortage))
+            return failOpen(OpenFailure::Reason::NoDescriptors, devicePath, shortage);
+#endif
         OpenFailure::Reason reason = OpenFailure::Reason::Other;
         switch (port->error()) {
         case QSerialPort::DeviceNotFoundError:

@@ -48,6 +48,7 @@ struct OpenFailure
         Busy,
         SettingsRefused,
         Unplugged, // the device went away while it was being opened and set up
+        NoDescriptors, // this process (or the system) has as many files open as it may
         Other,
     };
 

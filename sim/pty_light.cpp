@@ -83,7 +83,8 @@ bool PtyLight::plugIn(std::string *error)
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
 
-    if (::pipe(m_wakePipe) != 0) {
+    // Like the terminal's ends, never handed down to the programs this process starts.
+    if (::pipe2(m_wakePipe, O_CLOEXEC) != 0) {
         if (error)
             *error = std::strerror(errno);
         ::close(master);

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace lumora {
 namespace {
@@ -365,6 +370,47 @@ TEST_F(DeviceCommandsTest, ALateStopAnswerIsNotThePrograms)
         m_light.setFaults({});
         EXPECT_EQ(sendStop(m_channel, m_port, kPortSettings).outcome, CommandOutcome::Acknowledged);
     }
+}
+
+// With every descriptor this process may have in use (none left, or one: enough for the port's
+// lock file but not the port), no port opens, and that is said as it is: never as a port that
+// another program holds.
+TEST_F(DeviceCommandsTest, NoDescriptorLeftIsNotABusyPort)
+{
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int highest = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    // The sanitizers check a call's object through a pipe the first time they meet it, and
+    // take a failed pipe for a bad object: the failing open is met once while they can.
+    ASSERT_FALSE(SerialChannel().openPort(test::missingPortPath(), kPortSettings));
+    for (const int spare : {0, 1}) {
+        rlimit low = saved;
+        low.rlim_cur = static_cast<rlim_t>(highest) + 16;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        std::vector<int> filler;
+        for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY))
+            filler.push_back(fd);
+        for (int i = 0; i < spare && !filler.empty(); ++i) {
+            ::close(filler.back());
+            filler.pop_back();
+        }
+        const CommandResult result = sendStop(m_channel, m_port, kPortSettings);
+        for (const int fd : filler)
+            ::close(fd);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+        EXPECT_EQ(result.outcome, CommandOutcome::PortNotOpened) << spare;
+        EXPECT_EQ(result.openFailure.reason, OpenFailure::Reason::NoDescriptors) << spare;
+        const QString message = commandFailureMessage(FrameKind::StartStop, result);
+        EXPECT_TRUE(message.contains(QStringLiteral("ulimit -n"))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("ほかのプログラムが使っています")))
+            << message.toStdString();
+        EXPECT_TRUE(framesSeen().empty());
+    }
+    EXPECT_EQ(sendStop(m_channel, m_port, kPortSettings).outcome, CommandOutcome::Acknowledged)
+        << "nothing is left behind";
 }
 
 TEST_F(DeviceCommandsTest, ProgramReplyMayTakeOverASecond)
