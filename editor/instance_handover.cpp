@@ -1,5 +1,6 @@
 #include "editor/instance_handover.h"
 
+#include "device/device_messages.h"
 #include "editor/main_window.h"
 #include "editor/start_up.h"
 
@@ -9,11 +10,19 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMessageBox>
+#include <QSaveFile>
 #include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace lumora {
 
@@ -71,9 +80,15 @@ std::optional<QString> parseRequest(const QByteArray &payload)
 namespace {
 
 const QString kSocketName = QStringLiteral("Oruvo.socket");
+// Beside the lock: the folder the socket is in when it cannot be beside the lock.
+const QString kSocketFolderRecord = QStringLiteral("Oruvo.socket-folder");
+// The short folder's name in the temporary folder; mkdtemp() fills in the Xs.
+const QString kShortFolderTemplate = QStringLiteral("/lumora-XXXXXX");
+// A record longer than this names no folder of ours.
+constexpr qint64 kRecordLimitBytes = 4096;
 
-// A second editor that finds nobody listening yet (the running one has just taken the lock)
-// tries again this long after.
+// A second editor that finds nobody listening yet (the running one has just taken the lock), or
+// that was let go without a word, tries again this long after.
 constexpr unsigned long kConnectRetryPauseMs = 50;
 // How long the second editor waits for the running one to acknowledge. The running editor
 // answers from its event loop; longer than this and it is hung, or still busy starting.
@@ -85,11 +100,68 @@ void sendWord(QLocalSocket *socket, const char *word)
     socket->flush();
 }
 
+// A folder that only this user can enter: made by us (mkdtemp), not a link, closed to others.
+// A recorded folder that is anything else is not where our editor listens.
+bool isOwnPrivateFolder(const QString &path)
+{
+#if defined(Q_OS_UNIX)
+    struct stat info
+    {};
+    return QDir::isAbsolutePath(path) && ::lstat(QFile::encodeName(path).constData(), &info) == 0
+           && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+#else
+    return QFileInfo(path).isDir();
+#endif
+}
+
+// The short folder that the record beside the lock in `folder` names; empty when there is none
+// or it is not ours.
+QString recordedSocketFolder(const QString &folder)
+{
+    QFile record(folder + u'/' + kSocketFolderRecord);
+    if (!record.open(QIODevice::ReadOnly))
+        return {};
+    const QString recorded = QFile::decodeName(record.read(kRecordLimitBytes));
+    return isOwnPrivateFolder(recorded) ? recorded : QString();
+}
+
+// Takes away the short folder recorded beside the lock in `folder`, with the socket in it, and
+// the record: an editor ending, or the one before it that crashed.
+void clearSocketFolder(const QString &folder)
+{
+    const QString recorded = recordedSocketFolder(folder);
+    if (!recorded.isEmpty()) {
+        QFile::remove(recorded + u'/' + kSocketName);
+        QDir().rmdir(recorded);
+    }
+    QFile::remove(folder + u'/' + kSocketFolderRecord);
+}
+
+// A new folder of this user's own with a short path, for a socket whose usual place is too deep
+// for a socket's address (107 bytes). mkdtemp() makes it with a name nobody could have taken
+// before and closed to others, in the shared temporary folder as safely as in our own.
+QString makeShortSocketFolder()
+{
+    const QString temporary = QDir::tempPath();
+    for (const QString &base : {temporary, QStringLiteral("/tmp")}) {
+        QByteArray name = QFile::encodeName(base + kShortFolderTemplate);
+        if (::mkdtemp(name.data()))
+            return QFile::decodeName(name);
+    }
+    return {};
+}
+
 } // namespace
 
 QString handoverSocketPath(const QString &folder)
 {
     return folder + u'/' + kSocketName;
+}
+
+QString runningEditorSocketPath(const QString &folder)
+{
+    const QString recorded = recordedSocketFolder(folder);
+    return recorded.isEmpty() ? handoverSocketPath(folder) : recorded + u'/' + kSocketName;
 }
 
 HandoverServer::HandoverServer(QObject *parent)
@@ -106,6 +178,8 @@ HandoverServer::~HandoverServer()
 {
     // Closes the socket and ends the connections while the records kept on them still exist.
     delete m_server;
+    m_server = nullptr;
+    stopListening();
 }
 
 bool HandoverServer::listen(const InstanceLock &lock, QString *error)
@@ -115,15 +189,32 @@ bool HandoverServer::listen(const InstanceLock &lock, QString *error)
             *error = QStringLiteral("the instance lock is not held here");
         return false;
     }
-    const QString path = handoverSocketPath(lock.folder());
+    const QString folder = lock.folder();
     // Holding the lock, no other editor can be listening here: a socket left behind is an editor's
     // that crashed, and would keep us from listening.
+    clearSocketFolder(folder);
+    const QString path = handoverSocketPath(folder);
     QLocalServer::removeServer(path);
-    if (!m_server->listen(path)) {
+    if (m_server->listen(path))
+        return true;
+    // The usual place is too deep for a socket's address (a long home folder): a short folder of
+    // our own instead, named beside the lock where a second editor looks for it.
+    const QString shortFolder = makeShortSocketFolder();
+    if (shortFolder.isEmpty()) {
         if (error)
             *error = m_server->errorString();
         return false;
     }
+    QSaveFile record(folder + u'/' + kSocketFolderRecord);
+    if (!record.open(QIODevice::WriteOnly) || record.write(QFile::encodeName(shortFolder)) < 0
+        || !record.commit() || !m_server->listen(shortFolder + u'/' + kSocketName)) {
+        if (error)
+            *error = m_server->errorString();
+        clearSocketFolder(folder);
+        QDir().rmdir(shortFolder);
+        return false;
+    }
+    m_socketFolderOf = folder;
     return true;
 }
 
@@ -139,12 +230,24 @@ QString HandoverServer::socketPath() const
 
 void HandoverServer::stopListening()
 {
-    m_server->close();
+    if (m_server)
+        m_server->close();
+    if (!m_socketFolderOf.isEmpty())
+        clearSocketFolder(std::exchange(m_socketFolderOf, QString()));
 }
 
 void HandoverServer::takeConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        // Full: the peer that has said nothing for longest makes room, so that peers that
+        // connect and stay silent never keep a second editor out. Those waiting for the window's
+        // answer keep their place; without any silent one the newcomer goes, and tries again.
+        if (m_connections >= kConnectionLimit && !m_readingOrder.isEmpty()) {
+            QLocalSocket *silent = m_readingOrder.takeFirst();
+            silent->abort();
+            // At once, not later: its place is counted free from here on.
+            delete silent;
+        }
         if (m_connections >= kConnectionLimit) {
             socket->abort();
             socket->deleteLater();
@@ -152,11 +255,13 @@ void HandoverServer::takeConnection()
         }
         ++m_connections;
         m_reading.insert(socket);
+        m_readingOrder.append(socket);
         // Qt would otherwise keep whatever a peer sends; nothing beyond one frame is wanted.
         socket->setReadBufferSize(handover::kLengthBytes + handover::kMessageLimitBytes);
         connect(socket, &QObject::destroyed, this, [this, socket] {
             --m_connections;
             m_reading.remove(socket);
+            m_readingOrder.removeOne(socket);
         });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
@@ -191,6 +296,7 @@ void HandoverServer::readRequest(QLocalSocket *socket)
     }
     // One request per connection; whatever follows it is not read.
     m_reading.remove(socket);
+    m_readingOrder.removeOne(socket);
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     const quint64 id = m_nextId++;
     m_waiting.insert(id, socket);
@@ -202,6 +308,7 @@ void HandoverServer::readRequest(QLocalSocket *socket)
 void HandoverServer::refuse(QLocalSocket *socket)
 {
     m_reading.remove(socket);
+    m_readingOrder.removeOne(socket);
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     sendWord(socket, handover::kRefused);
     socket->disconnectFromServer();
@@ -300,32 +407,24 @@ bool openHandedOverFile(frmMain &window, const QString &path)
     return window.openFile(path);
 }
 
-HandoverAnswers handOver(InstanceLock &lock,
-                         const QString &path,
-                         std::chrono::milliseconds patience,
-                         bool untilOutcome)
-{
-    HandoverAnswers answers;
-    if (lock.folder().isEmpty())
-        return answers;
-    const QString socketPath = handoverSocketPath(lock.folder());
-    QDeadlineTimer deadline(patience);
-    QLocalSocket socket;
-    for (;;) {
-        socket.connectToServer(socketPath);
-        if (socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
-            break;
-        socket.abort();
-        // The running editor may have ended since it kept us out; then this one is the editor.
-        if (lock.tryAcquire()) {
-            answers.lockTaken = true;
-            return answers;
-        }
-        if (deadline.hasExpired())
-            return answers;
-        QThread::msleep(kConnectRetryPauseMs);
-    }
+namespace {
 
+// One try at handing `path` over on `socketPath`, until `deadline`; the words the running editor
+// answered go into `words`. False when it could not be reached, or let us go without a word (its
+// connections were full): then it is worth trying again.
+bool askOnce(const QString &socketPath,
+             const QString &path,
+             QDeadlineTimer &deadline,
+             std::chrono::milliseconds patience,
+             bool untilOutcome,
+             QStringList *words)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) {
+        socket.abort();
+        return false;
+    }
     socket.write(handover::frame(handover::request(path)));
     QByteArray buffer;
     for (;;) {
@@ -336,23 +435,54 @@ HandoverAnswers handOver(InstanceLock &lock,
         QByteArray payload;
         const handover::FrameState state = handover::takeFrame(buffer, &payload);
         if (state == handover::FrameState::Refused)
-            break;
+            return true;
         if (state == handover::FrameState::Complete) {
-            answers.words << QString::fromUtf8(payload);
-            if (!untilOutcome || answers.words.size() > 1 || !answers.acknowledged())
-                break;
+            *words << QString::fromUtf8(payload);
+            if (!untilOutcome || words->size() > 1
+                || words->first() != QLatin1String(handover::kReceived)) {
+                return true;
+            }
             // How it ends may take the pupil a while; that much longer again, then no more.
             deadline.setRemainingTime(patience);
             continue;
         }
-        if (deadline.hasExpired() || socket.state() != QLocalSocket::ConnectedState)
-            break;
+        if (socket.state() != QLocalSocket::ConnectedState)
+            return !words->isEmpty();
+        if (deadline.hasExpired())
+            return true;
         if (socket.bytesToWrite() > 0)
             socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
         else
             socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
     }
-    return answers;
+}
+
+} // namespace
+
+HandoverAnswers handOver(InstanceLock &lock,
+                         const QString &path,
+                         std::chrono::milliseconds patience,
+                         bool untilOutcome)
+{
+    HandoverAnswers answers;
+    if (lock.folder().isEmpty())
+        return answers;
+    QDeadlineTimer deadline(patience);
+    for (;;) {
+        // Looked up each time: a running editor that is just starting may name its short
+        // folder only now.
+        const QString socketPath = runningEditorSocketPath(lock.folder());
+        if (askOnce(socketPath, path, deadline, patience, untilOutcome, &answers.words))
+            return answers;
+        // The running editor may have ended since it kept us out; then this one is the editor.
+        if (lock.tryAcquire()) {
+            answers.lockTaken = true;
+            return answers;
+        }
+        if (deadline.hasExpired())
+            return answers;
+        QThread::msleep(kConnectRetryPauseMs);
+    }
 }
 
 std::optional<int> handOverToRunningEditor(InstanceLock &lock, const QString &file, bool verbose)
@@ -375,7 +505,30 @@ std::optional<int> handOverToRunningEditor(InstanceLock &lock, const QString &fi
                  QStringLiteral("起動しているエディタから返事がありませんでした。")
                      .toUtf8()
                      .constData());
+    // Started from a file manager, nobody reads the error output: the pupil is told in a box.
+    // A script that asked for the answers reads them instead.
+    if (!verbose) {
+        const DialogMessage message = handOverFailure(file, lock.folder());
+        QMessageBox::warning(nullptr, message.title, message.text);
+    }
     return 1;
+}
+
+DialogMessage handOverFailure(const QString &file, const QString &lockFolder)
+{
+    const QString title = file.isEmpty() ? QStringLiteral("Lumora を開けません")
+                                         : QStringLiteral("ファイルを開けません");
+    const QString sentence = file.isEmpty()
+                                 ? QStringLiteral("Lumora はもう開いていますが、返事がないので"
+                                                  "前に出せませんでした。少し待ってから、"
+                                                  "もう一度ためしてください。")
+                                 : QStringLiteral("Lumora はもう開いていますが、返事がないので"
+                                                  "このファイルを開けませんでした。少し待って"
+                                                  "から、もう一度ためしてください。");
+    return {title,
+            withTeacherDetail(sentence,
+                              QStringLiteral("起動しているエディタが %1 で応答しません。")
+                                  .arg(runningEditorSocketPath(lockFolder)))};
 }
 
 } // namespace lumora

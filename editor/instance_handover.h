@@ -1,7 +1,10 @@
 #pragma once
 
+#include "editor/user_dialogs.h"
+
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -62,8 +65,12 @@ std::optional<QString> parseRequest(const QByteArray &payload);
 
 } // namespace handover
 
-// The socket of the editor that holds the lock in `folder`.
+// The socket's usual place, beside the lock in `folder`.
 QString handoverSocketPath(const QString &folder);
+// Where the editor that holds the lock in `folder` listens: the usual place, or, where that is
+// too deep for a socket's address, the short folder of the user's own that a record beside the
+// lock names.
+QString runningEditorSocketPath(const QString &folder);
 
 // The running editor's end: listens beside the lock it holds, answers "received" at once, and
 // passes each request on through `requested`, always from the event loop, never from inside the
@@ -75,14 +82,16 @@ class HandoverServer : public QObject
 public:
     // A peer that connects and says nothing is let go after this long.
     static constexpr std::chrono::milliseconds kDefaultRequestPatience{5000};
-    // Connections open at once; more are closed at once.
+    // Connections open at once. One more takes the place of the one silent for longest, or is
+    // closed at once when every one waits for the window's answer.
     static constexpr int kConnectionLimit = 8;
 
     explicit HandoverServer(QObject *parent = nullptr);
     ~HandoverServer() override;
 
-    // Listens in the folder of `lock`. Only the lock's holder listens, so a socket already there
-    // is a dead editor's and is cleared first. False, with the reason in `error`, when the lock is
+    // Listens in the folder of `lock`, or in a short folder of the user's own where that folder
+    // is too deep for a socket. Only the lock's holder listens, so a socket already there is a
+    // dead editor's and is cleared first. False, with the reason in `error`, when the lock is
     // not held or the socket cannot be made; the editor then runs without hand-over.
     bool listen(const InstanceLock &lock, QString *error = nullptr);
     bool isListening() const;
@@ -109,9 +118,13 @@ private:
     QLocalServer *m_server;
     std::chrono::milliseconds m_requestPatience = kDefaultRequestPatience;
     QSet<QLocalSocket *> m_reading;
+    // The connections that have not said their request yet, the longest silent first.
+    QList<QLocalSocket *> m_readingOrder;
     QHash<quint64, QPointer<QLocalSocket>> m_waiting;
     int m_connections = 0;
     quint64 m_nextId = 1;
+    // The lock's folder, while the socket is in a short folder named beside the lock there.
+    QString m_socketFolderOf;
 };
 
 // Carries out in the window what second editors ask: it comes to the front at once, and a file
@@ -177,7 +190,12 @@ HandoverAnswers handOver(InstanceLock &lock,
 
 // The second editor as `lumora [FILE]` runs it: hands FILE over, prints the answers when
 // `verbose`, and gives the exit code; nothing when this process got the lock after all and is
-// to become the editor.
+// to become the editor. When the running editor cannot be reached it never becomes an editor
+// itself: it says so on the error output and, unless `verbose`, in a box.
 std::optional<int> handOverToRunningEditor(InstanceLock &lock, const QString &file, bool verbose);
+
+// What the box says when FILE (or, when empty, coming to the front) could not be handed to the
+// editor that holds the lock in `lockFolder`.
+DialogMessage handOverFailure(const QString &file, const QString &lockFolder);
 
 } // namespace lumora

@@ -12,17 +12,21 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QtEndian>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -164,6 +168,38 @@ bool leaveDeadSocket(const QString &path)
     return bound;
 }
 
+// A runtime folder of the test's own whose path is `length` characters long, closed to others,
+// set as XDG_RUNTIME_DIR for as long as it lives.
+class LongRuntime
+{
+public:
+    explicit LongRuntime(int length)
+        : m_saved(qgetenv("XDG_RUNTIME_DIR"))
+    {
+        QString path = m_base.path();
+        while (path.size() < length) {
+            // Folders of at most 60 characters each, as a file system allows any depth.
+            const int room = length - int(path.size()) - 1;
+            path += u'/' + QString(std::min(room, 60), u'd');
+            if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
+                return;
+        }
+        m_path = path;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_path));
+    }
+    ~LongRuntime() { qputenv("XDG_RUNTIME_DIR", m_saved); }
+    LongRuntime(const LongRuntime &) = delete;
+    LongRuntime &operator=(const LongRuntime &) = delete;
+
+    bool isValid() const { return m_base.isValid() && !m_path.isEmpty(); }
+    QString path() const { return m_path; }
+
+private:
+    QTemporaryDir m_base{QStringLiteral("/tmp/lh-XXXXXX")};
+    QByteArray m_saved;
+    QString m_path;
+};
+
 // handOver() on a thread of its own, as the second editor's process runs it, while this thread
 // serves the event loop.
 HandoverAnswers handOverFromAnotherThread(InstanceLock &lock,
@@ -199,6 +235,11 @@ private slots:
     void serverRefuses();
     void silentPeerIsLetGo();
     void tooManyPeersAtOnce();
+    void secondEditorTriesAgainWhileTheServerIsFull();
+    void socketInALongRuntimeFolder_data();
+    void socketInALongRuntimeFolder();
+    void secondEditorSaysWhyItGaveUp_data();
+    void secondEditorSaysWhyItGaveUp();
     void socketLeftBehindIsCleared_data();
     void socketLeftBehindIsCleared();
     void onlyTheLockHolderListens();
@@ -428,30 +469,172 @@ void InstanceHandoverTest::silentPeerIsLetGo()
     QCOMPARE(halfWay.answersSoFar(), QStringList());
 }
 
+// Connections are few at once; a newcomer takes the place of the peer that has said nothing
+// for longest, so that silent peers never keep a second editor out.
 void InstanceHandoverTest::tooManyPeersAtOnce()
 {
     RunningEditor editor;
     editor.server.setRequestPatience(std::chrono::milliseconds(kPatienceMs));
     QVERIFY(editor.start());
 
-    std::vector<std::unique_ptr<Peer>> peers;
+    std::vector<std::unique_ptr<Peer>> silent;
     for (int i = 0; i < HandoverServer::kConnectionLimit; ++i) {
-        peers.push_back(std::make_unique<Peer>(editor.server.socketPath()));
-        QVERIFY(peers.back()->isConnected());
+        silent.push_back(std::make_unique<Peer>(editor.server.socketPath()));
+        QVERIFY(silent.back()->isConnected());
+        QTest::qWait(20);
     }
-    Peer oneMore(editor.server.socketPath());
-    (void) oneMore.isConnected();
-    QVERIFY(oneMore.isLetGo());
-    for (const auto &peer : peers)
-        QCOMPARE(peer->socket().state(), QLocalSocket::ConnectedState);
+    InstanceLock second;
+    QVERIFY(!second.tryAcquire());
+    const HandoverAnswers answers = handOverFromAnotherThread(second, QString(), 3s, false);
+    QCOMPARE(answers.words, QStringList{handover::kReceived});
 
-    // Once one of them is gone there is room again.
-    peers.front().reset();
-    QTest::qWait(50);
-    Peer next(editor.server.socketPath());
-    QVERIFY(next.isConnected());
-    next.ask(QString());
-    QCOMPARE(next.answers(1), QStringList{handover::kReceived});
+    QVERIFY(silent.front()->isLetGo());
+    for (std::size_t i = 1; i < silent.size(); ++i)
+        QCOMPARE(silent[i]->socket().state(), QLocalSocket::ConnectedState);
+}
+
+// Every connection waits for the window's answer to its request: no place can be taken, the
+// second editor is let go without a word, and it tries again until a place is free.
+void InstanceHandoverTest::secondEditorTriesAgainWhileTheServerIsFull()
+{
+    RunningEditor editor;
+    QVERIFY(editor.start());
+    QList<quint64> ids;
+    connect(&editor.server, &HandoverServer::requested, this, [&](quint64 id, const QString &) {
+        ids << id;
+    });
+    std::vector<std::unique_ptr<Peer>> waiting;
+    for (int i = 0; i < HandoverServer::kConnectionLimit; ++i) {
+        waiting.push_back(std::make_unique<Peer>(editor.server.socketPath()));
+        QVERIFY(waiting.back()->isConnected());
+        waiting.back()->ask(QStringLiteral("/home/pupil/%1.dat").arg(i));
+        QCOMPARE(waiting.back()->answers(1), QStringList{handover::kReceived});
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ids.size(), HandoverServer::kConnectionLimit, kPatienceMs);
+
+    // A little later the window answers the first, and its place is free.
+    QTimer::singleShot(300, this, [&] { editor.server.answer(ids.first(), handover::kOpened); });
+    InstanceLock second;
+    QVERIFY(!second.tryAcquire());
+    const HandoverAnswers answers = handOverFromAnotherThread(second, QString(), 10s, false);
+    QCOMPARE(answers.words, QStringList{handover::kReceived});
+    QCOMPARE(waiting.front()->answers(2), (QStringList{handover::kReceived, handover::kOpened}));
+}
+
+void InstanceHandoverTest::socketInALongRuntimeFolder_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("leftBehind"); // a crashed editor's socket folder is still there
+
+    // The usual socket's address just fits, and just does not.
+    QTest::newRow("94 characters") << 94 << false;
+    QTest::newRow("95 characters") << 95 << false;
+    QTest::newRow("133 characters") << 133 << false;
+    QTest::newRow("133 characters, a crashed editor's socket left") << 133 << true;
+    QTest::newRow("250 characters") << 250 << false;
+}
+
+// A socket's address has room for 107 bytes of its path. In a deeper runtime folder the socket
+// goes into a short folder of this user's own, named beside the lock; the hand-over works all
+// the same, and an editor that ends takes that folder away.
+void InstanceHandoverTest::socketInALongRuntimeFolder()
+{
+    QFETCH(int, length);
+    QFETCH(bool, leftBehind);
+
+    LongRuntime runtime(length);
+    QVERIFY(runtime.isValid());
+    QCOMPARE(runtime.path().size(), length);
+    QString crashed;
+    if (leftBehind) {
+        QByteArray name = QFile::encodeName(QDir::tempPath() + QStringLiteral("/lumora-XXXXXX"));
+        QVERIFY(::mkdtemp(name.data()));
+        crashed = QFile::decodeName(name);
+        QVERIFY(leaveDeadSocket(crashed + QStringLiteral("/Oruvo.socket")));
+        writeFile(runtime.path() + QStringLiteral("/Oruvo.socket-folder"), name);
+    }
+
+    InstanceLock first;
+    QVERIFY(first.tryAcquire());
+    auto server = std::make_unique<HandoverServer>();
+    QString error;
+    QVERIFY2(server->listen(first, &error), qPrintable(error));
+    const QString socket = server->socketPath();
+    QVERIFY2(QFile::encodeName(socket).size() < 108, qPrintable(socket));
+    QCOMPARE(QFileInfo(socket).fileName(), QStringLiteral("Oruvo.socket"));
+    const QString folder = QFileInfo(socket).path();
+    struct stat info
+    {};
+    QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    QVERIFY(S_ISDIR(info.st_mode));
+    QCOMPARE(info.st_uid, ::geteuid());
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    if (leftBehind)
+        QVERIFY(!QFileInfo::exists(crashed));
+    QStringList paths;
+    connect(server.get(), &HandoverServer::requested, this, [&](quint64 id, const QString &path) {
+        paths << path;
+        server->answer(id, handover::kOpened);
+    });
+
+    InstanceLock second;
+    QVERIFY(!second.tryAcquire());
+    const QString path = QStringLiteral("/home/pupil/light.dat");
+    const HandoverAnswers answers = handOverFromAnotherThread(second, path, 10s, true);
+    QCOMPARE(answers.words, (QStringList{handover::kReceived, handover::kOpened}));
+    QCOMPARE(paths, QStringList{path});
+
+    server.reset();
+    QVERIFY(!QFileInfo::exists(socket));
+    if (folder != runtime.path())
+        QVERIFY(!QFileInfo::exists(folder));
+}
+
+void InstanceHandoverTest::secondEditorSaysWhyItGaveUp_data()
+{
+    QTest::addColumn<bool>("verbose");
+
+    QTest::newRow("started by a file manager") << false;
+    // A script that asked for the answers reads them, and nobody clicks a box away.
+    QTest::newRow("--verbose") << true;
+}
+
+// A running editor that never answers: the second start ends without becoming an editor, and
+// says so in a box the pupil sees, not only on an error output nobody reads.
+void InstanceHandoverTest::secondEditorSaysWhyItGaveUp()
+{
+    QFETCH(bool, verbose);
+
+    PrivateRuntime runtime;
+    QVERIFY(runtime.isValid());
+    InstanceLock first;
+    QVERIFY(first.tryAcquire());
+    QLocalServer deaf;
+    QVERIFY(deaf.listen(runtime.socketPath()));
+
+    QStringList boxes;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes << box->windowTitle() + u'|' + box->text();
+            box->accept();
+        }
+    });
+    watcher.start(20);
+    InstanceLock second;
+    QVERIFY(!second.tryAcquire());
+    const std::optional<int> exitCode = handOverToRunningEditor(second,
+                                                                QStringLiteral("/tmp/light.dat"),
+                                                                verbose);
+    QCOMPARE(exitCode, std::optional<int>(1));
+    QVERIFY(!second.isHeld());
+    if (verbose) {
+        QCOMPARE(boxes, QStringList());
+    } else {
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].contains(QStringLiteral("返事がない")), qPrintable(boxes[0]));
+        QVERIFY2(boxes[0].contains(QStringLiteral("先生へ")), qPrintable(boxes[0]));
+    }
 }
 
 void InstanceHandoverTest::socketLeftBehindIsCleared_data()
