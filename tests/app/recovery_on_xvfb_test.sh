@@ -2,10 +2,11 @@
 # The real editor on a virtual X server, ended as a power cut ends it. First it opens a program
 # file and a colour is dragged onto an empty step with the mouse: the copy it writes is checked
 # with Python's zlib (a CRC-32 that is not ours), and the editor is killed with SIGKILL. Started
-# again, it asks; "はい" (the Return key) brings the program back still unsaved (its copy stays,
-# byte for byte, through several checks); Save As proposes the file it came from and writes
-# exactly the image that was on screen at the crash, which removes the copy; File > Exit then
-# ends the editor cleanly and leaves no copy.
+# again, it asks; "はい" (the Return key) brings the program back still unsaved (its copy becomes
+# the new editor's own and stays, byte for byte, through several checks); Save As proposes the
+# file it came from and writes exactly the image that was on screen at the crash, which removes
+# the copy; File > Exit then ends the editor cleanly and leaves no copy. Last, an editor that can
+# keep no copy says so.
 set -euo pipefail
 
 lumora=${1:?path of the lumora program}
@@ -24,7 +25,11 @@ export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" XDG_DATA_HOME="$work/da
 # strndup() on a name that is not NUL-terminated within its buffer.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
 
-copy="$work/data/Lumora/recovery/unsaved-program.lrc"
+folder="$work/data/Lumora/recovery"
+# Each editor's own copy, named for its computer and its process.
+copy_of() {
+    ls "$folder"/unsaved-program_*_*-"$1"-*.lrc 2>/dev/null | head -n 1 || true
+}
 cp "$image" "$work/files/light.dat"
 
 fail() {
@@ -80,10 +85,11 @@ xdotool mousemove --window "$main" 472 $((top + 179))
 sleep 0.3
 xdotool mouseup 1
 for _ in $(seq 150); do
-    [ -f "$copy" ] && break
+    copy=$(copy_of "$editor")
+    [ -n "$copy" ] && break
     sleep 0.1
 done
-[ -f "$copy" ] || fail "no copy of the changed program"
+[ -n "$copy" ] || fail "no copy of the changed program"
 copy_part image >"$work/on-screen" || fail "the copy is damaged"
 [ "$(copy_part name)" = "$work/files/light.dat" ] || fail "the copy names another file"
 cmp -s "$work/on-screen" "$image" && fail "the dragged colour is not in the copy"
@@ -104,8 +110,12 @@ question=$(window '^保存していなかったプログラム$')
 cmp -s "$copy" "$work/planted" || fail "the copy changed before the answer"
 press "$question" Return
 
-# Restored and still unsaved: the copy stays as it was through several checks.
+# Restored and still unsaved: the copy, now this editor's own, stays as it was through several
+# checks.
 sleep 4
+[ ! -e "$copy" ] || fail "the restored copy kept the crashed editor's name"
+copy=$(copy_of "$editor")
+[ -n "$copy" ] || fail "the restored copy is not the new editor's own"
 cmp -s "$copy" "$work/planted" || fail "the restored program's copy did not stay as it was"
 
 main=$(window ' — Lumora$')
@@ -136,4 +146,20 @@ wait "$editor" || status=$?
 editor=
 [ "$status" = 0 ] || fail "the editor ended with $status"
 [ ! -e "$copy" ] || fail "a clean exit left a copy"
-echo "restored, saved as proposed, ended cleanly"
+[ -z "$(ls -A "$folder")" ] || fail "files left in the recovery folder: $(ls -A "$folder")"
+
+# No folder for copies can be had (the data folder is a file): the pupil is told so, in a box
+# over the window, and the editor runs on.
+echo "not a folder" >"$work/not-a-folder"
+XDG_DATA_HOME="$work/not-a-folder" "$lumora" --port "/dev/lumora-no-adapter-$$" &
+editor=$!
+told=$(window '^保存していないプログラムを守れません$')
+[ -n "$told" ] || fail "no word that unsaved work is not protected"
+press "$told" Return
+sleep 1
+kill -0 "$editor" 2>/dev/null || fail "the editor ended after telling"
+[ -n "$(window ' — Lumora$')" ] || fail "no editor window after telling"
+kill -9 "$editor"
+wait "$editor" 2>/dev/null || true
+editor=
+echo "restored, saved as proposed, ended cleanly; told when no copy can be kept"

@@ -955,6 +955,10 @@ void StartUpTest::lockThatCannotBeMadeDoesNotKeepTheEditorOut()
     std::string error;
     QVERIFY2(light.plugIn(&error), error.c_str());
     EditorProcess editor(runtime.path(), QString::fromStdString(light.portPath()));
+    // Recovery copies in a folder that works: a copy that cannot be kept is told of, rightly.
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    editor.environment().insert(QStringLiteral("XDG_DATA_HOME"), data.path());
     const QByteArray folder = QFile::encodeName(runtime.path());
     const auto reopen = qScopeGuard([&] { ::chmod(folder.constData(), 0700); });
 
@@ -1323,6 +1327,8 @@ void StartUpTest::socketOfAKilledEditorIsCleared()
 void StartUpTest::recoveryCopyAtStartUp_data()
 {
     QTest::addColumn<QByteArray>("planted"); // the copy found at start-up; empty for none
+    QTest::addColumn<QString>("name");       // its name in the folder
+    QTest::addColumn<int>("folderMode");     // the recovery folder's mode before the start
     QTest::addColumn<bool>("kept");          // still there, byte for byte, once killed
 
     LightProgram unsaved;
@@ -1334,12 +1340,20 @@ void StartUpTest::recoveryCopyAtStartUp_data()
                                                 QDateTime::currentDateTimeUtc()});
     QByteArray damaged = copy;
     damaged[damaged.size() - 1] = static_cast<char>(damaged[damaged.size() - 1] ^ 0x01);
+    // This test's own number with another start: an editor of this computer that has ended.
+    RecoveryOwner ended = thisEditor();
+    ended.started += 1;
+    const QString endedName = recoveryFileName(ended);
+    const QString shared = sharedRecoveryFileName();
 
-    QTest::newRow("no copy, a program file named") << QByteArray() << false;
+    QTest::newRow("no copy, a program file named") << QByteArray() << shared << 0700 << false;
     // The question waits for the pupil: a crash meanwhile must not lose the copy.
-    QTest::newRow("a copy") << copy << true;
+    QTest::newRow("a copy the previous version left") << copy << shared << 0700 << true;
+    QTest::newRow("a copy an ended editor left") << copy << endedName << 0700 << true;
     // Nothing in it can be brought back: it goes, and the editor runs on.
-    QTest::newRow("a damaged copy") << damaged << false;
+    QTest::newRow("a damaged copy") << damaged << endedName << 0700 << false;
+    // A restored backup: the folder is ours, so it is closed again and used.
+    QTest::newRow("a copy in a folder opened to all") << copy << endedName << 0755 << true;
 }
 
 // The real editor with its own data folder: what it does with a recovery copy before the pupil
@@ -1348,6 +1362,8 @@ void StartUpTest::recoveryCopyAtStartUp_data()
 void StartUpTest::recoveryCopyAtStartUp()
 {
     QFETCH(QByteArray, planted);
+    QFETCH(QString, name);
+    QFETCH(int, folderMode);
     QFETCH(bool, kept);
 
     PrivateRuntime runtime;
@@ -1356,8 +1372,8 @@ void StartUpTest::recoveryCopyAtStartUp()
     QVERIFY(data.isValid());
     const QString folder = data.filePath(QStringLiteral("Lumora/recovery"));
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const QString copyPath = folder + QStringLiteral("/unsaved-program.lrc");
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+    const QString copyPath = folder + u'/' + name;
     if (!planted.isEmpty())
         writeFile(copyPath, planted);
     writeFile(data.filePath(QStringLiteral("light.dat")), savedProgram());
@@ -1378,10 +1394,19 @@ void StartUpTest::recoveryCopyAtStartUp()
     editor.process().kill();
     QVERIFY(editor.process().waitForFinished(kProgramPatienceMs));
 
-    if (kept)
+    // Nothing else written: the editor's own program never changed.
+    const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                    | QDir::NoDotAndDotDot);
+    if (kept) {
+        QCOMPARE(left, QStringList{name});
         QCOMPARE(readAll(copyPath), planted);
-    else
-        QVERIFY(!QFileInfo::exists(copyPath));
+    } else {
+        QCOMPARE(left, QStringList());
+    }
+    struct stat info
+    {};
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
 }
 
 QTEST_MAIN(StartUpTest)
