@@ -7,6 +7,7 @@
 #include <QList>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <span>
 
 #if defined(Q_OS_UNIX)
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,6 +194,171 @@ const SystemErrorText kSystemErrorTexts[] = {
 };
 
 } // namespace
+
+namespace {
+
+constexpr char16_t kFirstKeptByte = 0xDC80; // stands for the byte 0x80; 0xDCFF for 0xFF
+
+// The length of the well-formed UTF-8 sequence at `at` (its code point in `codePoint`), or 0.
+int utf8SequenceAt(const QByteArray &bytes, qsizetype at, char32_t *codePoint)
+{
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        *codePoint = lead;
+        return 1;
+    }
+    int length = 0;
+    char32_t value = 0;
+    char32_t smallest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+        smallest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        smallest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        smallest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size())
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (byte(at + i) & 0x3F);
+    }
+    // Overlong forms, surrogates and what lies beyond Unicode are not UTF-8.
+    if (value < smallest || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
+        return 0;
+    *codePoint = value;
+    return length;
+}
+
+bool isKeptByte(const QString &text, qsizetype at)
+{
+    const char16_t unit = text[at].unicode();
+    return unit >= kFirstKeptByte && unit <= 0xDCFF && (at == 0 || !text[at - 1].isHighSurrogate());
+}
+
+bool holdsKeptBytes(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isKeptByte(text, i))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString fileNameFromNative(const QByteArray &nativeName)
+{
+#if defined(Q_OS_UNIX)
+    QString name;
+    name.reserve(nativeName.size());
+    for (qsizetype at = 0; at < nativeName.size();) {
+        char32_t codePoint = 0;
+        if (const int length = utf8SequenceAt(nativeName, at, &codePoint)) {
+            const char32_t one[1] = {codePoint};
+            name += QString::fromUcs4(one, 1);
+            at += length;
+        } else {
+            name += QChar(
+                char16_t(kFirstKeptByte - 0x80 + static_cast<unsigned char>(nativeName[at])));
+            ++at;
+        }
+    }
+    return name;
+#else
+    return QFile::decodeName(nativeName);
+#endif
+}
+
+QByteArray nativeFileName(const QString &fileName)
+{
+#if defined(Q_OS_UNIX)
+    if (!holdsKeptBytes(fileName))
+        return QFile::encodeName(fileName);
+    QByteArray native;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < fileName.size(); ++i) {
+        if (!isKeptByte(fileName, i))
+            continue;
+        native += QFile::encodeName(fileName.mid(from, i - from));
+        native += static_cast<char>(fileName[i].unicode() - kFirstKeptByte + 0x80);
+        from = i + 1;
+    }
+    native += QFile::encodeName(fileName.mid(from));
+    return native;
+#else
+    return QFile::encodeName(fileName);
+#endif
+}
+
+QString displayFileName(const QString &fileName)
+{
+    if (!holdsKeptBytes(fileName))
+        return fileName;
+    const QByteArray native = nativeFileName(fileName);
+    QStringDecoder shiftJis("Shift_JIS");
+    if (shiftJis.isValid()) {
+        const QString read = shiftJis.decode(native);
+        if (!shiftJis.hasError())
+            return read;
+    }
+    return QFile::decodeName(native);
+}
+
+QString fileNameOnDisk(const QString &fileName, bool *ambiguous)
+{
+    if (ambiguous)
+        *ambiguous = false;
+#if defined(Q_OS_UNIX)
+    if (!fileName.contains(QChar::ReplacementCharacter))
+        return fileName;
+    struct stat info
+    {};
+    if (::lstat(nativeFileName(fileName).constData(), &info) == 0)
+        return fileName;
+    const qsizetype slash = fileName.lastIndexOf(u'/');
+    const QString wanted = fileName.mid(slash + 1);
+    // The folder may have been spelt the same way.
+    const QString folder = slash < 0 ? QString()
+                                     : fileNameOnDisk(slash == 0 ? QStringLiteral("/")
+                                                                 : fileName.left(slash),
+                                                      ambiguous);
+    if ((ambiguous && *ambiguous) || !wanted.contains(QChar::ReplacementCharacter))
+        return fileName;
+    DIR *listing = ::opendir(folder.isEmpty() ? "." : nativeFileName(folder).constData());
+    if (!listing)
+        return fileName;
+    QString found;
+    int matches = 0;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (QFile::decodeName(name) == wanted) {
+            ++matches;
+            found = fileNameFromNative(name);
+        }
+    }
+    ::closedir(listing);
+    if (matches > 1 && ambiguous)
+        *ambiguous = true;
+    if (matches != 1)
+        return fileName;
+    if (slash < 0)
+        return found;
+    return (folder == QStringLiteral("/") ? QString() : folder) + u'/' + found;
+#else
+    return fileName;
+#endif
+}
 
 void reportFileSizeLimitAsFullDisk()
 {

@@ -60,6 +60,24 @@ bool replaceFileAtomically(const QByteArray &nativePath,
                            const QByteArray &content,
                            FileFailure *failure = nullptr);
 
+// File names as the system spells them (bytes) held in a QString and back, nothing lost: bytes
+// that are not UTF-8 (a Shift_JIS name from a zip made on Windows) are kept as the lone
+// surrogates U+DC80..U+DCFF, which no UTF-8 name decodes to. QFile::decodeName would turn them
+// into U+FFFD, and the name would no longer lead back to the file.
+QString fileNameFromNative(const QByteArray &nativeName);
+QByteArray nativeFileName(const QString &fileName);
+
+// A file name fit to show: one kept by fileNameFromNative() is read as Shift_JIS where that
+// makes sense of all of it (that is what such names are), else its stray bytes show as U+FFFD.
+QString displayFileName(const QString &fileName);
+
+// The file a name stands for. Qt's own file dialog and its reading of the command line spell
+// a name that is not UTF-8 with U+FFFD in place of its stray bytes, which names no file; such a
+// name is matched against the folder's real names, and the one it can only mean is returned,
+// spelt as fileNameFromNative() spells it. A name that could mean several files (only their
+// stray bytes differ) sets `ambiguous`; any other name comes back as it was.
+QString fileNameOnDisk(const QString &fileName, bool *ambiguous = nullptr);
+
 // Makes a write beyond the file size limit (`ulimit -f`) fail like one onto a full disk, to be
 // said as such, instead of killing the process without a word and leaving its scratch files
 // behind. Called first thing in each program's main().

@@ -884,8 +884,9 @@ void frmMain::markChangedUnlessSame(const LightProgram &before)
 void frmMain::showFileInTitle()
 {
     // The name of the open file as the pupil gave it, with Qt's "*" while it is unsaved.
-    const QString name = m_currentFile.isEmpty() ? QStringLiteral("新しいプログラム")
-                                                 : QFileInfo(m_currentFile).fileName();
+    const QString name = m_currentFile.isEmpty()
+                             ? QStringLiteral("新しいプログラム")
+                             : displayFileName(QFileInfo(m_currentFile).fileName());
     setWindowTitle(name + QStringLiteral("[*] — Lumora"));
     setWindowModified(m_program.changed);
 }
@@ -1226,8 +1227,16 @@ bool frmMain::openFile()
     return openFile(path);
 }
 
-bool frmMain::openFile(const QString &path)
+bool frmMain::openFile(const QString &chosenPath)
 {
+    // A name that is not UTF-8 reaches us from the dialog, the command line or a second editor
+    // with its stray bytes lost; the file it can only mean is found again by its real name.
+    bool ambiguous = false;
+    const QString path = fileNameOnDisk(chosenPath, &ambiguous);
+    if (ambiguous) {
+        m_dialogs->showFileError(this, unreadableFileNameFailure(false));
+        return false;
+    }
     // Read within a small limit and decoded into a fresh program, so an endless device, a
     // huge file or one that cannot be read whole changes nothing here.
     const OpenedProgramFile opened = openProgramFileForPupil(path);
@@ -1262,13 +1271,20 @@ bool frmMain::saveFileAs()
     return saveTo(path);
 }
 
-bool frmMain::saveTo(const QString &path)
+bool frmMain::saveTo(const QString &chosenPath)
 {
+    // Saving over a file whose name is not UTF-8 saves over that file, not beside it.
+    bool ambiguous = false;
+    const QString path = fileNameOnDisk(chosenPath, &ambiguous);
+    if (ambiguous) {
+        m_dialogs->showFileError(this, unreadableFileNameFailure(true));
+        return false;
+    }
     const FileImage image = buildFileImage(m_program);
     // Written whole beside the old file and renamed over it only once it is on the disk, so
     // a full disk or a pulled-out USB stick never damages what the pupil saved before.
     FileFailure failure;
-    if (!replaceFileAtomically(QFile::encodeName(path),
+    if (!replaceFileAtomically(nativeFileName(path),
                                QByteArray(reinterpret_cast<const char *>(image.data()),
                                           static_cast<qsizetype>(image.size())),
                                &failure)) {

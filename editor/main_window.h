@@ -61,14 +61,14 @@ public:
     // File Open: asks for a file and reads it. The program in the window is replaced only when
     // the whole file was read; otherwise it stays exactly as it was and the pupil is told why.
     bool openFile();
-    bool openFile(const QString &path);
+    bool openFile(const QString &chosenPath);
     // 上書き保存: writes the open file again at once; a new program is saved through Save As.
     bool saveFile();
     // Save As: asks for a name and saves there.
     bool saveFileAs();
     // Writes the program's 76-byte image to `path` in one atomic step: a failed save leaves a
     // file that was there before untouched, and says why.
-    bool saveTo(const QString &path);
+    bool saveTo(const QString &chosenPath);
     // The file the program was last opened from or saved to; empty for a new program.
     const QString &currentFile() const { return m_currentFile; }
     // Brings back a program that was never saved: shown as it was, still unsaved, with the

@@ -1,3 +1,4 @@
+#include "device/file_access.h"
 #include "editor/main_window.h"
 #include "editor/user_dialogs.h"
 #include "model/program_file.h"
@@ -7,6 +8,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -15,7 +19,10 @@
 #include "scripted_dialogs.h"
 #include "test_files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumora;
 
@@ -47,6 +54,53 @@ LightProgram richProgram()
     program.setInfraredShown(true);
     (void) program.setInfraredOn(true);
     return program;
+}
+
+// Files named as the system names them (bytes), which QFile cannot always spell.
+void writeNative(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())),
+             static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+QByteArray readNative(const QByteArray &path)
+{
+    QByteArray bytes(4096, '\0');
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const ssize_t size = ::read(fd, bytes.data(), static_cast<std::size_t>(bytes.size()));
+    ::close(fd);
+    return bytes.left(size < 0 ? 0 : size);
+}
+
+// The names in a folder, as the system spells them.
+QList<QByteArray> nativeNamesIn(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *listing = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(listing)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.append(name);
+        }
+        ::closedir(listing);
+    }
+    return names;
+}
+
+// Removes what QTemporaryDir cannot, whose names QDir cannot spell.
+void removeNativeTree(const QByteArray &folder)
+{
+    for (const QByteArray &name : nativeNamesIn(folder)) {
+        const QByteArray path = folder + '/' + name;
+        if (::unlink(path.constData()) != 0)
+            removeNativeTree(path);
+    }
+    ::rmdir(folder.constData());
 }
 
 } // namespace
@@ -305,8 +359,7 @@ private slots:
         const int ctrl = int(Qt::ControlModifier);
         const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
         QTest::newRow("open file, Ctrl+S") << true << int(Qt::Key_S) << ctrl << "open";
-        QTest::newRow("open file, Ctrl+Shift+S") << true << int(Qt::Key_S) << ctrlShift
-                                                 << "chosen";
+        QTest::newRow("open file, Ctrl+Shift+S") << true << int(Qt::Key_S) << ctrlShift << "chosen";
         QTest::newRow("new program, Ctrl+S") << false << int(Qt::Key_S) << ctrl << "chosen";
         QTest::newRow("new program, Ctrl+S, dialog cancelled")
             << false << int(Qt::Key_S) << ctrl << "";
@@ -370,6 +423,173 @@ private slots:
         QCOMPARE(m_dialogs->errors.size(), 1);
         QCOMPARE(readAll(path), imageBytes(richProgram()));
         QVERIFY(m_window->program().changed);
+    }
+
+    // In a folder anyone may write to (a shared class folder, /tmp), a link another user put
+    // there is never saved through: the file it points at may be anybody's. The pupil's own
+    // link is saved through as always, and stays a link.
+    void savingThroughALinkInASharedFolder_data()
+    {
+        QTest::addColumn<uint>("linkOwner");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("another user's link") << 65534u << false;
+        QTest::newRow("my own link") << uint(::geteuid()) << true;
+    }
+
+    void savingThroughALinkInASharedFolder()
+    {
+        QFETCH(uint, linkOwner);
+        QFETCH(bool, saved);
+        if (::geteuid() != 0 && linkOwner != ::geteuid())
+            QSKIP("needs root to give a link to another user");
+        QTemporaryDir root;
+        const QString shared = root.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkdir(shared));
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        const QString target = root.filePath(QStringLiteral("target.dat"));
+        const QByteArray before = "somebody's file";
+        writeFile(target, before);
+        const QString link = shared + QStringLiteral("/ひかり.dat");
+        QVERIFY(QFile::link(target, link));
+        QCOMPARE(::lchown(QFile::encodeName(link).constData(), linkOwner, linkOwner), 0);
+        m_window->program() = richProgram();
+        m_window->program().changed = true;
+        m_dialogs->savePath = link;
+
+        m_window->action(QStringLiteral("mnuFileSave"))->trigger();
+
+        QCOMPARE(readAll(target), saved ? imageBytes(richProgram()) : before);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(m_window->program().changed, !saved);
+        QCOMPARE(m_dialogs->errors.size(), saved ? 0 : 1);
+        if (!saved) {
+            QCOMPARE(m_dialogs->errorTitles[0], QStringLiteral("保存できません"));
+            QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("リンク")),
+                     qPrintable(m_dialogs->errors[0]));
+        }
+        QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                        | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("ひかり.dat")});
+    }
+
+    // With no room for files at all (`ulimit -f 0`) the editor still starts and runs, rather
+    // than dying of the signal the first write would bring.
+    void theEditorStartsUnderAFileSizeLimit()
+    {
+        QTemporaryDir runtime;
+        QTemporaryDir config;
+        QTemporaryDir data;
+        QCOMPARE(::chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess editor;
+        editor.setProcessEnvironment(environment);
+        editor.start(QStringLiteral("/bin/bash"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("ulimit -f 0; exec \"$0\""),
+                      QStringLiteral(LUMORA_EDITOR_PATH)});
+        QVERIFY(editor.waitForStarted());
+
+        // The editor is past its start-up writes and has its window once it looks for the
+        // light, which makes the folder of virtual lights.
+        const QString lights = runtime.filePath(QStringLiteral("lumora-serial-devices"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lights) || editor.state() == QProcess::NotRunning,
+                                 60000);
+        QVERIFY2(editor.state() == QProcess::Running,
+                 qPrintable(QStringLiteral("ended with %1: %2")
+                                .arg(editor.exitCode())
+                                .arg(QString::fromLocal8Bit(editor.readAllStandardError()))));
+        editor.terminate();
+        QVERIFY(editor.waitForFinished(30000));
+    }
+
+    // A name that is not UTF-8 (Shift_JIS, from a zip made on Windows) opens by every route:
+    // Qt's file dialog and its reading of the command line (whence also a second editor's
+    // hand-over) spell its stray bytes as U+FFFD; the editor finds the file they stand for,
+    // shows its name as the pupil wrote it, and saving again writes that very file.
+    void aShiftJisNameOpensAndSavesAgain_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("File Open") << "dialog";
+        QTest::newRow("lumora FILE, hand-over") << "argument";
+        QTest::newRow("kept whole") << "lossless";
+    }
+
+    void aShiftJisNameOpensAndSavesAgain()
+    {
+        QFETCH(QString, route);
+        QTemporaryDir folder;
+        // ひかり.dat in Shift_JIS, in a folder named みどり in Shift_JIS.
+        const QByteArray sub = QFile::encodeName(folder.path()) + "/\x82\xdd\x82\xc7\x82\xe8";
+        const auto cleanUp = qScopeGuard([&] { removeNativeTree(sub); });
+        QCOMPARE(::mkdir(sub.constData(), 0700), 0);
+        const QByteArray native = sub + "/\x82\xd0\x82\xa9\x82\xe8.dat";
+        writeNative(native, imageBytes(richProgram()));
+        QCOMPARE(nativeFileName(fileNameFromNative(native)), native);
+        const QString asQtSpellsIt = QFile::decodeName(native);
+        QVERIFY(!QFile::exists(asQtSpellsIt));
+
+        if (route == QLatin1String("dialog")) {
+            m_dialogs->openPath = asQtSpellsIt;
+            m_window->action(QStringLiteral("mnuFileOpen"))->trigger();
+        } else {
+            QVERIFY(m_window->openFile(
+                route == QLatin1String("lossless") ? fileNameFromNative(native) : asQtSpellsIt));
+        }
+
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.value(0)));
+        QVERIFY(m_window->program().sameProgram(richProgram()));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(m_window->windowHandle()->title(), QStringLiteral("ひかり.dat — Lumora"));
+
+        m_window->dropOnStep(2, TileRef{TileRef::Family::Palette, int(LedColour::Green)});
+        QVERIFY(m_window->saveFile());
+        QCOMPARE(readNative(native), imageBytes(m_window->program()));
+        QCOMPARE(nativeNamesIn(sub), QList<QByteArray>{"\x82\xd0\x82\xa9\x82\xe8.dat"});
+
+        // Save As onto it from the dialog writes it too, not a new file beside it.
+        m_window->dropOnStep(3, TileRef{TileRef::Family::Palette, int(LedColour::Blue)});
+        m_dialogs->savePath = asQtSpellsIt;
+        m_window->action(QStringLiteral("mnuFileSave"))->trigger();
+        QVERIFY(m_dialogs->errors.isEmpty());
+        QCOMPARE(readNative(native), imageBytes(m_window->program()));
+        QCOMPARE(nativeNamesIn(sub), QList<QByteArray>{"\x82\xd0\x82\xa9\x82\xe8.dat"});
+    }
+
+    // Two names that differ only in bytes this computer cannot read look the same to Qt: the
+    // editor cannot tell which one was meant, says so, and changes nothing.
+    void namesThatLookTheSameAreNotGuessed()
+    {
+        QTemporaryDir folder;
+        const QByteArray root = QFile::encodeName(folder.path());
+        // あか.dat and あお.dat in Shift_JIS.
+        const QByteArray red = root + "/\x82\xa0\x82\xa9.dat";
+        const QByteArray blue = root + "/\x82\xa0\x82\xa8.dat";
+        const auto cleanUp = qScopeGuard([&] {
+            ::unlink(red.constData());
+            ::unlink(blue.constData());
+        });
+        writeNative(red, imageBytes(richProgram()));
+        writeNative(blue, imageBytes(LightProgram{}));
+        QCOMPARE(QFile::decodeName(red), QFile::decodeName(blue));
+        m_window->program().changed = true;
+
+        QVERIFY(!m_window->openFile(QFile::decodeName(red)));
+
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QCOMPARE(m_dialogs->errorTitles[0], QStringLiteral("ファイルを開けません"));
+        QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("名前を変えて")),
+                 qPrintable(m_dialogs->errors[0]));
+        QVERIFY(m_window->program().sameProgram(LightProgram{}));
+        QVERIFY(m_window->program().changed);
+
+        // Each is still opened by its own name, kept whole.
+        QVERIFY(m_window->openFile(fileNameFromNative(red)));
+        QVERIFY(m_window->program().sameProgram(richProgram()));
     }
 
     // The title names the open file and marks it while it is unsaved, as the pupil's other
