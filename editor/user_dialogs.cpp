@@ -239,7 +239,7 @@ OpenedProgramFile openProgramFileForPupil(const QString &path)
     // Read within a small limit, then decoded into a fresh program: what cannot be read tells
     // the pupil why, what was read and is no program says so.
     SmallFileReader reader;
-    if (!reader.read(QFile::encodeName(path)))
+    if (!reader.read(nativeFileName(path)))
         return {std::nullopt, fileOpenFailure(reader.failure())};
     const QByteArray &bytes = reader.bytes();
     auto program = readProgramFile(
@@ -265,6 +265,7 @@ DialogMessage fileOpenFailure(const FileFailure &failure)
         break;
     case FileFailure::Reason::TooLong:
     case FileFailure::Reason::Incomplete:
+    case FileFailure::Reason::UnsafeLink:
         break;
     }
     // A device, a pipe or a file far too long for a program: the pupil picked the wrong file.
@@ -291,11 +292,24 @@ DialogMessage fileSaveFailure(const FileFailure &failure)
                                "別の名前にしてください。")};
     case FileFailure::Reason::Incomplete:
         return {kSaveTitle, QString::fromUtf8(kDiskFull)};
+    case FileFailure::Reason::UnsafeLink:
+        return {kSaveTitle,
+                QStringLiteral("その名前のファイルは、ほかの人が作った「リンク」です。"
+                               "ほかの人のファイルをこわさないよう、保存しませんでした。"
+                               "別の名前にするか、別の場所に保存してください。")};
     case FileFailure::Reason::TooLong:
         break;
     }
     return {kSaveTitle,
             withTeacherDetail(fallback, QString::fromStdString(fileFailureMessage(failure, true)))};
+}
+
+DialogMessage unreadableFileNameFailure(bool writing)
+{
+    return {writing ? kSaveTitle : kOpenTitle,
+            QStringLiteral("このファイルの名前には、このパソコンでは読めない文字が入っています。"
+                           "同じように見える名前のファイルがほかにもあるので、どれのことか"
+                           "分かりません。ファイルの名前を変えてから、もう一度ためしてください。")};
 }
 
 DialogMessage virtualLightFailure(const QString &reason)

@@ -94,6 +94,9 @@ DialogMessage fileOpenFailure(const FileFailure &failure);
 DialogMessage fileOpenFailure(const std::string &notAProgram);
 // What the pupil reads when saving failed.
 DialogMessage fileSaveFailure(const FileFailure &failure);
+// A name whose characters this computer cannot read, which could mean several files of the
+// folder (only those characters tell them apart): opening (or, with `writing`, saving) it.
+DialogMessage unreadableFileNameFailure(bool writing);
 
 // What `lumora --simulate` says when the virtual light cannot be set up; `reason` is the
 // system's, for the teacher.
