@@ -20,9 +20,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,6 +32,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <dirent.h>
+#include <sys/resource.h>
 
 namespace lumora {
 namespace {
@@ -228,7 +233,7 @@ int doctor(const QString &requestedPort)
         printLine(checkFailureMessage(result));
         return kExitNoPort;
     }
-    printLine(QStringLiteral("ライトが %1 で答えました。").arg(diagnosis.port));
+    printLine(QStringLiteral("ライトが %1 で答えました。").arg(visibleText(diagnosis.port)));
     return kExitOk;
 }
 
@@ -257,7 +262,12 @@ LightOutcome talkToLight(std::string_view command,
         const CheckResult result = checkDevice(channel, port, kPortSettings, false);
         if (result.devicePresent)
             return {"ok", {}};
-        std::string_view word = result.lastReply.empty() ? "silent" : "unexpected";
+        // Worded as start and stop word theirs: a refused probe is "refused".
+        std::string_view word = "unexpected";
+        if (result.lastReply.empty())
+            word = "silent";
+        else if (judgeReply(FrameKind::Probe, result.lastReply) == ReplyVerdict::Refused)
+            word = "refused";
         if (!result.opened)
             word = "no-port";
         else if (result.deviceLost)
@@ -282,8 +292,45 @@ LightOutcome talkToLight(std::string_view command,
     return {word->second, commandFailureMessage(kind, result)};
 }
 
-// check, start, stop or send with --all: one worker per adapter, each with its own channel,
-// so a class's lights take no longer than the slowest of them.
+// Lights talked to at once with --all. A light's exchange is mostly its own wire at 9600 baud
+// (a stop and a program take about 0.11 s of it) and its thread sleeps meanwhile, so the CPU
+// sets no limit; every round of lights costs about one exchange's wire time. Measured with 32
+// paced virtual lights on 2 cores (Debug build with sanitizers, send --all from start to exit,
+// 0.25 s of it starting up): 1 at a time 3.7 s, 4 at a time 1.02 s, 8 0.72 s, 16 0.48 s, all
+// 32 at once 0.42 s. Beyond 16 a class of 32 gains 0.06 s, while threads and descriptors grow
+// with every adapter: 16 it is.
+constexpr std::size_t kMaxLightsAtOnce = 16;
+// Descriptors each light worked on beside the main thread's takes: its thread's event
+// dispatcher, the port's lock file and the port, and one for the system's own use.
+constexpr long kDescriptorsPerLight = 4;
+// Kept for the main thread, which talks to lights too, and for standard output.
+constexpr long kDescriptorsKept = 4;
+
+// How many more files this process may open now; 0 when that cannot be told.
+long freeDescriptors()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<long>::max();
+    long open = 0;
+    // The listing takes a descriptor of its own while it runs, which is one too many: ignored.
+    DIR *descriptors = ::opendir("/proc/self/fd");
+    if (!descriptors)
+        return 0;
+    while (const dirent *entry = ::readdir(descriptors)) {
+        if (entry->d_name[0] != '.')
+            ++open;
+    }
+    ::closedir(descriptors);
+    return static_cast<long>(limit.rlim_cur) - open;
+}
+
+// check, start, stop or send with --all: the main thread and up to kMaxLightsAtOnce - 1
+// workers take the lights one after another, each with its own channel. A low limit on open
+// files means fewer workers, down to the main thread alone, never a crash: a thread's event
+// dispatcher that cannot get its descriptor ends the process.
 int runOnAllLights(std::string_view command, std::string_view file)
 {
     std::optional<TransferFrame> frame;
@@ -303,15 +350,24 @@ int runOnAllLights(std::string_view command, std::string_view file)
     }
 
     std::vector<LightOutcome> outcomes(static_cast<std::size_t>(ports.size()));
-    std::vector<std::unique_ptr<QThread>> workers;
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        // A QThread, not a bare thread: the serial port wants an event dispatcher where it
-        // lives, even when nothing runs its loop.
-        workers.emplace_back(QThread::create([&outcomes, &ports, &frame, command, i] {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&outcomes, &ports, &frame, &next, command] {
+        for (std::size_t i = next++; i < outcomes.size(); i = next++)
             outcomes[i] = talkToLight(command, ports.at(static_cast<qsizetype>(i)), frame);
-        }));
+    };
+    const long affordable = std::max(0L,
+                                     (freeDescriptors() - kDescriptorsKept) / kDescriptorsPerLight);
+    const std::size_t helpers = std::min(
+        {kMaxLightsAtOnce - 1, outcomes.size() - 1, static_cast<std::size_t>(affordable)});
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (std::size_t i = 0; i < helpers; ++i) {
+        // A QThread, not a bare thread: the serial port wants an event dispatcher where it
+        // lives, even when nothing runs its loop. One that fails to start leaves its lights to
+        // the others.
+        workers.emplace_back(QThread::create(work));
         workers.back()->start();
     }
+    work();
     for (const std::unique_ptr<QThread> &worker : workers)
         worker->wait();
 
@@ -333,7 +389,22 @@ int runOnAllLights(std::string_view command, std::string_view file)
     return anyOpened ? kExitLightSaidNo : kExitNoPort;
 }
 
-// The worksheet's fields for `print`, with the report window's own limits.
+// The worksheet options of `print`, each filling one of the report window's fields.
+struct FieldOption
+{
+    std::string_view name;
+    WorksheetField field;
+    QString WorksheetFields::*value;
+};
+
+constexpr std::array<FieldOption, 5> kFieldOptions = {{
+    {"--year", WorksheetField::Year, &WorksheetFields::year},
+    {"--class", WorksheetField::SchoolClass, &WorksheetFields::schoolClass},
+    {"--number", WorksheetField::Number, &WorksheetFields::number},
+    {"--name", WorksheetField::Name, &WorksheetFields::name},
+    {"--impressions", WorksheetField::Impressions, &WorksheetFields::impressions},
+}};
+
 struct PrintOptions
 {
     QByteArray pdf; // as the system names it
@@ -342,27 +413,36 @@ struct PrintOptions
 
     QString *option(std::string_view name)
     {
-        if (name == "--year")
-            return &fields.year;
-        if (name == "--class")
-            return &fields.schoolClass;
-        if (name == "--number")
-            return &fields.number;
-        if (name == "--name")
-            return &fields.name;
-        if (name == "--impressions")
-            return &fields.impressions;
+        for (const FieldOption &option : kFieldOptions) {
+            if (option.name == name)
+                return &(fields.*option.value);
+        }
         return nullptr;
     }
 };
 
-bool fitsShortField(const QString &text)
+// Why an option's text cannot go on the worksheet, under the rule the report window keeps for
+// its field; empty when all of them can.
+std::string worksheetOptionProblem(const WorksheetFields &fields)
 {
-    if (text.size() > frmPrint::kShortFieldLength)
-        return false;
-    return std::all_of(text.begin(), text.end(), [](QChar c) {
-        return (c >= u'0' && c <= u'9') || c == u' ' || c == u'.';
-    });
+    for (const FieldOption &option : kFieldOptions) {
+        const WorksheetFieldRule rule = worksheetFieldRule(option.field);
+        const std::string name(option.name);
+        switch (worksheetFieldFault(option.field, fields.*option.value)) {
+        case WorksheetFieldFault::None:
+            break;
+        case WorksheetFieldFault::TooLong:
+            return name + " takes at most " + std::to_string(rule.maxLength) + " characters";
+        case WorksheetFieldFault::SeveralLines:
+            return name + " takes one line: no line breaks";
+        case WorksheetFieldFault::Character:
+            if (rule.numbersOnly)
+                return name + " takes only the characters 0-9, space and \".\"";
+            return name + " takes no control characters"
+                   + (rule.severalLines ? " other than line breaks" : "");
+        }
+    }
+    return {};
 }
 
 int printCommand(std::string_view file, const PrintOptions &options)
@@ -370,15 +450,8 @@ int printCommand(std::string_view file, const PrintOptions &options)
     if (options.pdf.isEmpty())
         return usageError("print needs --pdf OUT");
     const WorksheetFields &fields = options.fields;
-    if (!fitsShortField(fields.year) || !fitsShortField(fields.schoolClass)
-        || !fitsShortField(fields.number)) {
-        return usageError("--year, --class and --number take at most 2 of the characters "
-                          "0-9, space and \".\"");
-    }
-    if (fields.name.size() > frmPrint::kNameLength)
-        return usageError("--name takes at most 20 characters");
-    if (fields.impressions.size() > frmPrint::kImpressionsLength)
-        return usageError("--impressions takes at most 280 characters");
+    if (const std::string problem = worksheetOptionProblem(fields); !problem.empty())
+        return usageError(problem);
 
     const auto program = openProgram(file);
     if (!program) {
@@ -482,6 +555,9 @@ int run(std::span<char *> arguments)
     if (!port.isEmpty() && !shape->talksToLight)
         return usageError(std::string(command)
                           + " does not talk to the light; --port is not for it");
+    // "--port :" is nothing once the colon a port text may end with is gone.
+    if (!port.isEmpty() && devicePathFor(port).isEmpty())
+        return usageError("--port '" + visibleText(port).toStdString() + "' names no device");
 
     if (print.given && command != "print")
         return usageError(std::string(command) + " takes no worksheet options");
@@ -540,6 +616,7 @@ int finish(int status)
 
 int main(int argc, char *argv[])
 {
+    lumora::reportFileSizeLimitAsFullDisk();
     // Printing lays the page out with the widgets' fonts and needs a GUI application, which
     // needs no display for a PDF; everything else makes do with a core application, which
     // the serial port needs on its thread.

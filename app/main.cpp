@@ -1,5 +1,6 @@
 // lumora: the light program editor.
 
+#include "device/file_access.h"
 #include "device/virtual_port_registry.h"
 #include "editor/instance_handover.h"
 #include "editor/light_link.h"
@@ -30,6 +31,7 @@ constexpr int kLightWindowGap = 12;
 
 int main(int argc, char *argv[])
 {
+    lumora::reportFileSizeLimitAsFullDisk();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     QApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
@@ -105,11 +107,11 @@ int main(int argc, char *argv[])
         handover.stopListening();
         QCoreApplication::quit();
     });
-    // Only the editor that holds the lock keeps a recovery copy: one that runs without the lock
-    // may have another beside it, and the two would overwrite each other's copy.
-    std::unique_ptr<lumora::RecoveryKeeper> recovery;
-    if (lock.isHeld())
-        recovery = std::make_unique<lumora::RecoveryKeeper>(window, lumora::recoveryFilePath());
+    // Every editor keeps a recovery copy of its own, also one that runs without the lock beside
+    // another: the copies are named for their editors, so none touches another's.
+    QString recoveryProblem;
+    const QString recoveryPath = lumora::recoveryFilePath(&recoveryProblem);
+    auto recovery = std::make_unique<lumora::RecoveryKeeper>(window, recoveryPath, recoveryProblem);
     // The light is asked through the device worker: the window shows at once, saying it looks
     // for the light, and the answer brings the beep and the connected look, or the warning.
     lumora::LightLink link(window, lumora::createSystemSerialDeviceMap());
@@ -140,12 +142,7 @@ int main(int argc, char *argv[])
     // question about a program a crash left unsaved, sits over it.
     QMetaObject::invokeMethod(
         &window,
-        [&window, &recovery, file] {
-            if (recovery)
-                lumora::startUpWithRecovery(window, *recovery, file);
-            else
-                lumora::openFileAtStartUp(window, file);
-        },
+        [&window, &recovery, file] { lumora::startUpWithRecovery(window, *recovery, file); },
         Qt::QueuedConnection);
     return application.exec();
 }

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "missing_port.h"
 #include "pdf_words.h"
@@ -540,19 +541,133 @@ TEST_F(LumoraCliPrintTest, AReadOnlyPlaceIsAFailure)
     EXPECT_EQ(kept.readAll(), before);
 }
 
-TEST_F(LumoraCliPrintTest, WorksheetOptionsFollowTheWindowsLimits)
+// A folder anyone may write to (/tmp, a shared class folder) with a link in it: one another
+// user planted is never written through, not even by root; the user's own link still is.
+TEST_F(LumoraCliPrintTest, APlantedLinkInASharedFolderIsNeverWrittenThrough)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a link to another user";
+    const QString file = writeProgram("p.dat", test::threeStepExample());
+    const QByteArray before = "root's own file";
+    const QString precious = writeFile("precious", before);
+    const QString shared = m_dir.filePath("shared");
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+
+    struct Row
+    {
+        const char *name;
+        uid_t linkOwner;
+        int exitCode;
+    };
+    for (const Row &row : {Row{"planted.pdf", 65534, 1}, Row{"mine.pdf", 0, 0}}) {
+        SCOPED_TRACE(row.name);
+        const QByteArray sheet = QFile::encodeName(shared + u'/' + QLatin1String(row.name));
+        ASSERT_EQ(::symlink(QFile::encodeName(precious).constData(), sheet.constData()), 0);
+        ASSERT_EQ(::lchown(sheet.constData(), row.linkOwner, row.linkOwner), 0);
+
+        const CliResult result = runCli({"print", file, "--pdf", QFile::decodeName(sheet)});
+
+        EXPECT_EQ(result.exitCode, row.exitCode) << result.err.toStdString();
+        QFile kept(precious);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        const QByteArray after = kept.readAll();
+        struct stat info
+        {};
+        ASSERT_EQ(::lstat(sheet.constData(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+        if (row.exitCode == 0) {
+            EXPECT_TRUE(after.startsWith("%PDF-"));
+            EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
+        } else {
+            EXPECT_EQ(after, before);
+            EXPECT_TRUE(result.err.contains(row.name)) << result.err.toStdString();
+            EXPECT_TRUE(result.err.contains("リンク")) << result.err.toStdString();
+        }
+    }
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                     | QDir::NoDotAndDotDot),
+              (QStringList{"mine.pdf", "planted.pdf"}));
+}
+
+// Under a file size limit (`ulimit -f`) a write fails as on a full disk: said so, with the
+// failure status, no signal; an older worksheet kept; no scratch file left in TMPDIR.
+TEST_F(LumoraCliPrintTest, AFileSizeLimitIsAFullDisk)
+{
+    const QString file = writeProgram("p.dat", test::threeStepExample());
+    const QByteArray before = "%PDF-1.4 the pupil's earlier worksheet";
+    const QString target = writeFile("sheet.pdf", before);
+    QTemporaryDir scratch;
+    QTemporaryDir runtime; // private, so TMPDIR holds nothing but what printing leaves there
+    ASSERT_TRUE(scratch.isValid());
+    ASSERT_TRUE(runtime.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+    // In 1024-byte blocks; the worksheet takes some 13 kB.
+    for (const char *blocks : {"0", "4", "8"}) {
+        SCOPED_TRACE(blocks);
+        const CliResult result = runShell(
+            QStringLiteral("TMPDIR='%1' XDG_RUNTIME_DIR='%2' bash -c "
+                           "'ulimit -f %3; exec \"$CLI\" print \"$0\" --pdf \"$1\"' '%4' '%5'")
+                .arg(scratch.path(), runtime.path(), QLatin1String(blocks), file, target));
+        EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains("ディスクがいっぱい")) << result.err.toStdString();
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), before);
+        EXPECT_EQ(QDir(scratch.path())
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"p.dat", "sheet.pdf"}));
+    }
+}
+
+// Each worksheet option keeps to the rule of its field in the report window: its length, one
+// line, its characters. A name that broke the line would be drawn over the headings below it.
+TEST_F(LumoraCliPrintTest, WorksheetOptionsFollowTheWindowsRules)
 {
     const QString file = writeProgram("p.dat", LightProgram{});
-    for (const QStringList &arguments : std::vector<QStringList>{
-             {"print", file},
-             {"print", file, "--pdf", pdf("x.pdf"), "--year", "a"},
-             {"print", file, "--pdf", pdf("x.pdf"), "--class", "123"},
-             {"print", file, "--pdf", pdf("x.pdf"), "--name", QString(21, u'あ')},
-             {"print", file, "--pdf", pdf("x.pdf"), "--impressions", QString(281, u'x')},
-             {"show", file, "--name", "x"}}) {
+    struct Row
+    {
+        QStringList arguments; // after "print FILE --pdf x.pdf"
+        const char *reason;    // on standard error, with exit status 2
+    };
+    const std::vector<Row> refused = {
+        {{"--year", "a"}, "--year takes only the characters 0-9"},
+        {{"--class", "123"}, "--class takes at most 2 characters"},
+        {{"--number", "1\n"}, "--number takes one line"},
+        {{"--name", QString(21, u'あ')}, "--name takes at most 20 characters"},
+        {{"--name", "はなこ\nb\nc\nd\ne\nf\ng\nh\ni\nj"}, "--name takes one line"},
+        {{"--name", "はなこ\r"}, "--name takes one line"},
+        {{"--name", QStringLiteral("はな\u2028こ")}, "--name takes one line"},
+        {{"--name", "\x1b[2Jはなこ"}, "--name takes no control characters"},
+        {{"--name", "はな\tこ"}, "--name takes no control characters"},
+        {{"--impressions", QString(281, u'x')}, "--impressions takes at most 280 characters"},
+        {{"--impressions", "たのしかった\x07"}, "--impressions takes no control characters"},
+    };
+    for (const Row &row : refused) {
+        const CliResult result = runCli(QStringList{"print", file, "--pdf", pdf("x.pdf")}
+                                        + row.arguments);
+        EXPECT_EQ(result.exitCode, 2) << row.arguments.join(' ').toStdString();
+        EXPECT_TRUE(result.err.contains(row.reason)) << result.err.toStdString();
+    }
+    for (const QStringList &arguments :
+         std::vector<QStringList>{{"print", file}, {"show", file, "--name", "x"}}) {
         EXPECT_EQ(runCli(arguments).exitCode, 2) << arguments.join(' ').toStdString();
     }
     EXPECT_FALSE(QFile::exists(pdf("x.pdf")));
+
+    // The impressions are the one field of several lines.
+    const CliResult lines = runCli({"print",
+                                    file,
+                                    "--pdf",
+                                    pdf("lines.pdf"),
+                                    "--name",
+                                    "やまだ はなこ",
+                                    "--impressions",
+                                    "赤が光りました。\n青も光りました。"});
+    EXPECT_EQ(lines.exitCode, 0) << lines.err.toStdString();
+
     const CliResult missing = runCli({"print", m_dir.filePath("none.dat"), "--pdf", pdf("y.pdf")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.startsWith("Open Error : "));
@@ -624,6 +739,9 @@ TEST_F(LumoraCliDeviceTest, SendSucceedsWithALateOrSplitAnswer)
         {{.replyDelay = 300ms}, test::fiveStepExample()},
         {{.splitReply = true}, test::threeStepExample()},
         {{.splitReply = true, .replyDelay = 300ms}, test::fiveStepExample()},
+        // The stop's answer comes while the program's is awaited.
+        {{.replyDelay = 900ms}, test::threeStepExample()},
+        {{.stopReplyDelay = 1200ms}, test::fiveStepExample()},
     };
     int index = 0;
     for (const auto &[faults, program] : cases) {
@@ -786,6 +904,20 @@ TEST_F(LumoraCliDeviceTest, DoctorSaysWhyAndChecksTheLight)
     EXPECT_TRUE(gone.out.contains("見つかりません")) << gone.out.toStdString();
     EXPECT_FALSE(gone.out.contains("一覧にありました")) << gone.out.toStdString();
     EXPECT_TRUE(gone.out.contains(test::missingPortPath().toUtf8())) << gone.out.toStdString();
+
+    // A port text that names no device at all is a mistake on the command line, said plainly
+    // instead of printing an empty name.
+    m_light.clearLog();
+    for (const char *command : {"doctor", "check", "send"}) {
+        QStringList arguments = {command, "--port", ":"};
+        if (std::string_view(command) == "send")
+            arguments.insert(1, writeProgram("named.dat", LightProgram{}));
+        const CliResult nameless = run(arguments);
+        EXPECT_EQ(nameless.exitCode, 2) << command;
+        EXPECT_TRUE(nameless.err.contains("names no device")) << nameless.err.toStdString();
+        EXPECT_FALSE(nameless.out.contains(" はありません")) << nameless.out.toStdString();
+    }
+    EXPECT_TRUE(m_light.frames().empty());
 }
 
 // Another program has the port: the doctor names it, as /proc shows it.
@@ -800,6 +932,58 @@ TEST_F(LumoraCliDeviceTest, DoctorNamesTheProgramHoldingThePort)
         QByteArray::number(QCoreApplication::applicationPid()).prepend("プロセス番号 ")))
         << busy.out.toStdString();
     EXPECT_TRUE(m_light.frames().empty()) << "nothing reached the light";
+}
+
+// A program that opens the port without taking the lock (cat, a terminal program) would eat
+// the light's answers: the doctor names it, with whatever it calls itself made harmless, and
+// sends the light nothing.
+TEST_F(LumoraCliDeviceTest, DoctorNamesAProgramReadingThePortWithoutALock)
+{
+    struct Case
+    {
+        const char *calledItself; // printf format, for argv[0]
+        QByteArray shown;
+    };
+    const std::vector<Case> cases = {
+        {"cat", "cat"},
+        // A new line, a colour change and a right-to-left override in its name.
+        {"evil\\nfake\\033[31m\\342\\200\\256txt", "evil\\nfake\\x1b[31m\\u{202e}txt"},
+    };
+    for (const Case &row : cases) {
+        QProcess reader;
+        reader.start(QStringLiteral("/bin/bash"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("exec -a \"$(printf '%1')\" cat \"$0\" >/dev/null")
+                          .arg(QString::fromLatin1(row.calledItself)),
+                      m_port});
+        ASSERT_TRUE(reader.waitForStarted());
+        // Until cat has the port open, there is nothing to find.
+        const QString descriptors = QStringLiteral("/proc/%1/fd").arg(reader.processId());
+        const auto holds = [&] {
+            const QDir folder(descriptors);
+            for (const QString &entry : folder.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+                if (QFile::symLinkTarget(folder.filePath(entry)) == m_port)
+                    return true;
+            }
+            return false;
+        };
+        for (int i = 0; i < 3000 && !holds(); ++i)
+            QThread::msleep(10);
+        ASSERT_TRUE(holds()) << "cat never opened " << m_port.toStdString();
+
+        const CliResult doctor = run({"doctor", "--port", m_port});
+        const qint64 pid = reader.processId();
+        reader.kill();
+        reader.waitForFinished();
+        const std::string out = doctor.out.toStdString();
+        EXPECT_EQ(doctor.exitCode, 4) << out;
+        EXPECT_TRUE(doctor.out.contains(row.shown)) << out;
+        EXPECT_TRUE(doctor.out.contains(QByteArray::number(pid).prepend("プロセス番号 "))) << out;
+        for (const char *raw : {"\x1b", "evil\n", "\xe2\x80\xae"})
+            EXPECT_FALSE(doctor.out.contains(raw)) << out;
+        EXPECT_FALSE(doctor.out.contains("問題はありません")) << out;
+        EXPECT_TRUE(m_light.frames().empty()) << "nothing went to the light";
+    }
 }
 
 // A device node this user may not open: the group that owns it and the command to join it.
@@ -927,8 +1111,8 @@ TEST_F(LumoraCliClassroomTest, EveryLightGetsItsOwnLineInTheListedOrder)
         {{"send", file, "--all"}, {"ok", "silent", "refused", "ok"}},
         {{"start", "--all"}, {"ok", "silent", "refused", "ok"}},
         {{"stop", "--all"}, {"ok", "silent", "refused", "ok"}},
-        // A refusal to a probe is not the light's acknowledgement.
-        {{"check", "--all"}, {"ok", "silent", "unexpected", "ok"}},
+        // A refused probe is called what start and stop call their refusals.
+        {{"check", "--all"}, {"ok", "silent", "refused", "ok"}},
     };
     for (const Case &row : cases) {
         const CliResult result = run(row.arguments);
@@ -951,6 +1135,55 @@ TEST_F(LumoraCliClassroomTest, EveryLightGetsItsOwnLineInTheListedOrder)
     for (const sim::PtyLight &light : m_lights) {
         ASSERT_TRUE(light.program());
         EXPECT_EQ(*light.program(), buildTransferFrame(program));
+    }
+}
+
+// A class of 32 lights under a low limit on open files (ulimit -n): the command neither dies
+// nor blames another program; the lights are worked on fewer at a time, every one of them.
+TEST(LumoraCliCrowdedClassroomTest, ALowLimitOnOpenFilesLeavesNoLightOut)
+{
+    constexpr std::size_t kLights = 32;
+    test::PrivateRuntime runtime;
+    ASSERT_TRUE(runtime.isValid());
+    std::array<sim::PtyLight, kLights> lights;
+    std::array<VirtualPortRegistration, kLights> registrations;
+    for (std::size_t i = 0; i < kLights; ++i) {
+        std::string error;
+        ASSERT_TRUE(lights[i].plugIn(&error)) << error;
+        ASSERT_TRUE(registrations[i].registerPort(
+            QStringLiteral("Prolific USB-to-Serial Comm Port (virtual light %1)").arg(i),
+            QString::fromStdString(lights[i].portPath())));
+    }
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("class.dat"));
+    {
+        const FileImage image = buildFileImage(test::threeStepExample());
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(reinterpret_cast<const char *>(image.data()),
+                  static_cast<qsizetype>(image.size()));
+    }
+
+    for (const rlim_t limit : {rlim_t(24), rlim_t(40)}) {
+        for (const char *command : {"send", "check"}) {
+            QStringList arguments = {command, "--all"};
+            if (std::string_view(command) == "send")
+                arguments.insert(1, file);
+            const CliResult result = runCli(arguments,
+                                            QProcessEnvironment::systemEnvironment(),
+                                            [limit] {
+                                                const rlimit low{limit, limit};
+                                                ::setrlimit(RLIMIT_NOFILE, &low);
+                                            });
+            const std::string said = result.out.toStdString() + result.err.toStdString();
+            EXPECT_EQ(result.exitCode, 0) << limit << ' ' << command << '\n' << said;
+            EXPECT_EQ(result.out.count("\tok\n"), qsizetype(kLights)) << limit << '\n' << said;
+            EXPECT_FALSE(said.find("ほかのプログラム") != std::string::npos) << said;
+        }
+        for (const sim::PtyLight &light : lights) {
+            ASSERT_TRUE(light.program()) << limit;
+            EXPECT_EQ(*light.program(), buildTransferFrame(test::threeStepExample()));
+        }
     }
 }
 
