@@ -8,25 +8,16 @@ set -euo pipefail
 
 lumora=${1:?path of the lumora program}
 image=${2:?a program file to open}
-if [ "${3:-}" != --inside ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$lumora" "$image" --inside
-fi
+source "$(dirname "$0")/on_xvfb.sh"
+run_inside_xvfb 1024x768 "$@"
 
 work=$(mktemp -d)
 trap 'kill -9 "${editor:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -m 700 "$work/runtime" "$work/home" "$work/config" "$work/data"
 export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
     XDG_DATA_HOME="$work/data"
-# As in editor_on_xvfb_test.sh: caches for the life of the process, and libxkbcommon-x11's
-# strndup() on a name that is not NUL-terminated within its buffer.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
 mkdir -p "$work/files"
 cp "$image" "$work/files/hikari.dat"
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 # The visible windows of process $1 whose title matches $2.
 windows_of() {
@@ -48,14 +39,42 @@ wait_for_window() {
     fail "process $1 showed no window '$2'"
 }
 
-# Chooses File > Exit with the keyboard, after a real click has given the window the focus.
+# How many windows process $1 shows, its menus' pop-ups (which have no title) included.
+count_windows() {
+    xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l
+}
+
+# Chooses File > Exit of process $1's window $2 with the keyboard, after a real click has given
+# the window the focus; Exit is chosen once the File menu is seen open, however loaded the
+# machine is.
 choose_exit() {
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 8)) click 1
-    sleep 0.5
-    xdotool key alt+f
-    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$2")"
+    local before i
+    before=$(count_windows "$1")
+    for i in $(seq 1 20); do
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 8)) click 1
+        sleep 0.5
+        xdotool key alt+f
+        sleep 0.5
+        [ "$(count_windows "$1")" -gt "$before" ] && break
+        # The menu bar may have taken Alt alone; Escape leaves it before the next try.
+        xdotool key Escape
+    done
     xdotool key x
+}
+
+# Waits until process $1 shows a window other than $2, and prints its id.
+wait_for_other_window() {
+    local i id
+    for i in $(seq 1 300); do
+        id=$(windows_of "$1" . | grep -vx "$2" | head -n 1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return
+        fi
+        sleep 0.2
+    done
+    fail "process $1 showed no window besides its editor"
 }
 
 # Fails unless window $1 lies wholly on the 1024×768 screen.
@@ -90,12 +109,9 @@ start_and_exit() {
     if [ "${1:-}" = --simulate ]; then
         # The virtual light's window: the process's other one (xdotool's name patterns do not
         # reliably match Japanese titles).
-        local light
-        light=$(windows_of "$editor" . | grep -vx "$main" | head -n 1)
-        [ -n "$light" ] || fail "lumora --simulate shows no virtual light window"
-        check_on_screen "$light"
+        check_on_screen "$(wait_for_other_window "$editor" "$main")"
     fi
-    choose_exit "$main"
+    choose_exit "$editor" "$main"
     wait_for_end "$editor" \
         || fail "after File > Exit, lumora $* still runs, showing: $(for w in $(windows_of "$editor" .); do xdotool getwindowname "$w"; done | tr '\n' ' ')"
     wait "$editor" || fail "lumora $* ended with status $?"

@@ -7,18 +7,13 @@ set -euo pipefail
 
 lumora=${1:?path of the lumora program}
 # The checks run inside the virtual X server: the script calls itself there.
-if [ "${2:-}" != --inside ]; then
-    exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$lumora" --inside
-fi
+source "$(dirname "$0")/on_xvfb.sh"
+run_inside_xvfb 1280x800 "$@"
 
 work=$(mktemp -d)
 trap 'kill "${editor:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
-# Qt and the font libraries keep caches for the life of the process; leaks are not the point.
-# libxkbcommon-x11 hands strndup() a name that is not NUL-terminated within its buffer, which
-# strict string checking reports although strndup never reads past the length it is given.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
 
 # The colour at x,y of a screenshot, as "r g b".
 pixel() {

@@ -11,9 +11,8 @@ set -euo pipefail
 
 lumora=${1:?path of the lumora program}
 image=${2:?a program file to open first}
-if [ "${3:-}" != --inside ]; then
-    exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$lumora" "$image" --inside
-fi
+source "$(dirname "$0")/on_xvfb.sh"
+run_inside_xvfb 1280x800 "$@"
 
 work=$(mktemp -d)
 trap 'kill -9 "${editor:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -21,9 +20,6 @@ mkdir -m 700 "$work/runtime" "$work/home"
 mkdir -p "$work/data/Lumora" "$work/files"
 mkdir -m 700 "$work/data/Lumora/recovery"
 export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" XDG_DATA_HOME="$work/data"
-# As in editor_on_xvfb_test.sh: caches for the life of the process, and libxkbcommon-x11's
-# strndup() on a name that is not NUL-terminated within its buffer.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
 
 folder="$work/data/Lumora/recovery"
 # Each editor's own copy, named for its computer and its process.
@@ -31,16 +27,6 @@ copy_of() {
     ls "$folder"/unsaved-program_*_*-"$1"-*.lrc 2>/dev/null | head -n 1 || true
 }
 cp "$image" "$work/files/light.dat"
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# The newest visible window whose title matches.
-window() {
-    timeout 60 xdotool search --sync --onlyvisible --name "$1" | tail -n 1
-}
 
 press() {
     xdotool windowfocus "$1"

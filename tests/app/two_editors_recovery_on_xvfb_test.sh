@@ -9,18 +9,14 @@ set -euo pipefail
 
 lumora=${1:?path of the lumora program}
 image=${2:?a program file to open first}
-if [ "${3:-}" != --inside ]; then
-    exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$lumora" "$image" --inside
-fi
+source "$(dirname "$0")/on_xvfb.sh"
+run_inside_xvfb 1280x800 "$@"
 
 work=$(mktemp -d)
 trap 'kill -9 ${first:-} ${second:-} ${third:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -m 700 "$work/runtime-a" "$work/runtime-b" "$work/home"
 mkdir -p "$work/data" "$work/files"
 export HOME="$work/home" XDG_DATA_HOME="$work/data"
-# As in editor_on_xvfb_test.sh: caches for the life of the process, and libxkbcommon-x11's
-# strndup() on a name that is not NUL-terminated within its buffer.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:strict_string_checks=0"
 folder="$work/data/Lumora/recovery"
 cp "$image" "$work/files/light.dat"
 
