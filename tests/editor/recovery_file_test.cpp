@@ -152,6 +152,34 @@ struct RunningProcess
     }
 };
 
+// CRC-32 as zlib computes it, written out here rather than taken from the code under test, so
+// that a copy can be damaged in one field and sealed again: each field's own check is then
+// what refuses it, not the checksum.
+quint32 zlibCrc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<quint8>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(static_cast<char>((value >> shift) & 0xFF));
+    return bytes;
+}
+
+// The copy's bytes before its checksum, followed by the right checksum for them.
+QByteArray sealed(const QByteArray &body)
+{
+    return body + bigEndian32(zlibCrc32(body));
+}
+
 QByteArray copyBytes(const LightProgram &program, const QDateTime &lastChanged)
 {
     return encodeRecoveryCopy({buildFileImage(program), QString(), lastChanged});
@@ -229,6 +257,9 @@ void RecoveryFileTest::roundTrip()
     const QByteArray bytes = encodeRecoveryCopy(copy);
     QVERIFY(bytes.startsWith("LUMRCOPY"));
     QVERIFY(bytes.size() <= recovery::kFileLimitBytes);
+    // The checksum any zlib tool computes, so that a copy can be checked outside the editor.
+    QCOMPARE(zlibCrc32("123456789"), 0xCBF43926u);
+    QCOMPARE(bytes.right(4), bigEndian32(zlibCrc32(bytes.chopped(4))));
     const auto decoded = decodeRecoveryCopy(bytes);
     QVERIFY(decoded.has_value());
     QCOMPARE(decoded->image, copy.image);
@@ -240,31 +271,40 @@ void RecoveryFileTest::damagedCopies_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     const QByteArray good = encodeRecoveryCopy(someCopy(QStringLiteral("/tmp/a.dat")));
+    const QByteArray body = good.chopped(4);
     const auto changedAt = [&good](qsizetype offset) {
         QByteArray bytes = good;
         bytes[offset] = static_cast<char>(bytes[offset] ^ 0x01);
         return bytes;
     };
+    // Damaged in one field and sealed with the right checksum: only that field's check sees it.
+    const auto sealedChangedAt = [&body](qsizetype offset) {
+        QByteArray bytes = body;
+        bytes[offset] = static_cast<char>(bytes[offset] ^ 0x01);
+        return sealed(bytes);
+    };
     QTest::newRow("empty") << QByteArray();
-    QTest::newRow("wrong magic") << changedAt(0);
-    QTest::newRow("other version") << changedAt(9);
+    QTest::newRow("wrong magic") << sealedChangedAt(0);
+    QTest::newRow("other version") << sealedChangedAt(9);
     QTest::newRow("a bit changed in the time") << changedAt(12);
     QTest::newRow("a bit changed in the name") << changedAt(21);
     QTest::newRow("a bit changed in the image") << changedAt(good.size() - 10);
     QTest::newRow("bad checksum") << changedAt(good.size() - 1);
     QTest::newRow("cut off") << good.chopped(1);
+    QTest::newRow("a byte too few") << sealed(body.chopped(1));
     QTest::newRow("only the header") << good.left(20);
-    QTest::newRow("a byte too many") << good + '\0';
+    QTest::newRow("a byte too many") << sealed(body + '\0');
+    QTest::newRow("name length one more than the name") << sealedChangedAt(19);
     QTest::newRow("too long for any copy") << good + QByteArray(recovery::kFileLimitBytes, 'x');
     QTest::newRow("a program file, not a copy") << imageBytes(someProgram());
-    // A name length past the limit.
+    // A name length past the limit, with a name that long.
     QByteArray longName = encodeRecoveryCopy(someCopy(QString()));
     longName.chop(4 + qsizetype(kFileImageSize));
     longName[18] = static_cast<char>(0x10);
     longName[19] = static_cast<char>(0x01);
     longName += QByteArray(recovery::kNameLimitBytes + 1, 'n');
-    longName += imageBytes(someProgram()) + QByteArray(4, '\0');
-    QTest::newRow("name longer than the limit") << longName;
+    longName += imageBytes(someProgram());
+    QTest::newRow("name longer than the limit") << sealed(longName);
 }
 
 void RecoveryFileTest::damagedCopies()
