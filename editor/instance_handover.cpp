@@ -254,7 +254,7 @@ void HandoverServer::takeConnection()
             continue;
         }
         ++m_connections;
-        m_reading.insert(socket);
+        m_reading.insert(socket, QByteArray());
         m_readingOrder.append(socket);
         // Qt would otherwise keep whatever a peer sends; nothing beyond one frame is wanted.
         socket->setReadBufferSize(handover::kLengthBytes + handover::kMessageLimitBytes);
@@ -275,13 +275,20 @@ void HandoverServer::takeConnection()
 
 void HandoverServer::readRequest(QLocalSocket *socket)
 {
-    if (!m_reading.contains(socket))
+    const auto reading = m_reading.find(socket);
+    if (reading == m_reading.end())
         return;
-    // Peeked, not read: a frame that is still coming stays in the socket's bounded buffer.
-    QByteArray buffer = socket->peek(handover::kLengthBytes + handover::kMessageLimitBytes);
+    // Taken out of the socket, whose own room shrinks by as much: together they never hold more
+    // than one frame, whatever the peer goes on sending. Peeking instead would leave the bytes
+    // in the socket and let it take in as many again.
+    QByteArray buffer = *reading + socket->readAll();
     QByteArray payload;
     switch (handover::takeFrame(buffer, &payload)) {
     case handover::FrameState::Incomplete:
+        // Less than a frame is held here, so the room left is never 0, which would be no limit.
+        socket->setReadBufferSize(handover::kLengthBytes + handover::kMessageLimitBytes
+                                  - buffer.size());
+        *reading = buffer;
         return;
     case handover::FrameState::Refused:
         refuse(socket);

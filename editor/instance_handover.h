@@ -7,7 +7,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -117,7 +116,8 @@ private:
 
     QLocalServer *m_server;
     std::chrono::milliseconds m_requestPatience = kDefaultRequestPatience;
-    QSet<QLocalSocket *> m_reading;
+    // The connections that have not said their request yet, with what they have sent so far.
+    QHash<QLocalSocket *, QByteArray> m_reading;
     // The connections that have not said their request yet, the longest silent first.
     QList<QLocalSocket *> m_readingOrder;
     QHash<quint64, QPointer<QLocalSocket>> m_waiting;

@@ -233,6 +233,7 @@ private slots:
     void socketIsClosedToOthers();
     void serverRefuses_data();
     void serverRefuses();
+    void whatFollowsARequestIsNotKept();
     void silentPeerIsLetGo();
     void tooManyPeersAtOnce();
     void secondEditorTriesAgainWhileTheServerIsFull();
@@ -245,6 +246,7 @@ private slots:
     void onlyTheLockHolderListens();
     void secondEditorReadsTheAnswers_data();
     void secondEditorReadsTheAnswers();
+    void secondEditorWaitsAgainOnceReceived();
     void secondEditorGivesUpOnAHungEditor();
     void secondEditorWithNobodyListening_data();
     void secondEditorWithNobodyListening();
@@ -448,6 +450,27 @@ void InstanceHandoverTest::serverRefuses()
     QVERIFY(next.isConnected());
     next.ask(QString());
     QCOMPARE(next.answers(1), QStringList{handover::kReceived});
+}
+
+// A peer that sends a flood after its request: the running editor takes in no more than one
+// frame of it, however long the peer goes on.
+void InstanceHandoverTest::whatFollowsARequestIsNotKept()
+{
+    RunningEditor editor;
+    QVERIFY(editor.start());
+
+    Peer peer(editor.server.socketPath());
+    QVERIFY(peer.isConnected());
+    peer.send(handover::frame(handover::request(QStringLiteral("/home/pupil/light.dat")))
+              + QByteArray(1024 * 1024, 'x'));
+    QCOMPARE(peer.answers(1), QStringList{handover::kReceived});
+    // Time for the editor to take in whatever it is willing to.
+    QTest::qWait(200);
+    const QList<QLocalSocket *> connections = editor.server.findChildren<QLocalSocket *>();
+    QCOMPARE(connections.size(), 1);
+    QVERIFY2(connections[0]->bytesAvailable()
+                 <= handover::kLengthBytes + handover::kMessageLimitBytes,
+             qPrintable(QString::number(connections[0]->bytesAvailable())));
 }
 
 // A peer that connects and says nothing, or stops half way, does not keep a connection.
@@ -716,6 +739,36 @@ void InstanceHandoverTest::secondEditorReadsTheAnswers()
     QVERIFY(answers.acknowledged());
     QVERIFY(!answers.lockTaken);
     QTRY_COMPARE_WITH_TIMEOUT(paths, QStringList{path}, kPatienceMs);
+}
+
+// The running editor is busy for half the second editor's patience before it says "received",
+// and the pupil takes three quarters of it more to answer: the outcome comes after the first
+// patience has run out, within the one that "received" began, and is heard.
+void InstanceHandoverTest::secondEditorWaitsAgainOnceReceived()
+{
+    constexpr std::chrono::milliseconds patience = 2s;
+    RunningEditor editor;
+    QVERIFY(editor.start());
+    connect(&editor.server, &HandoverServer::requested, this, [&](quint64 id, const QString &) {
+        QTimer::singleShot(patience * 3 / 4, this, [&editor, id] {
+            editor.server.answer(id, handover::kOpened);
+        });
+    });
+
+    InstanceLock second;
+    QVERIFY(!second.tryAcquire());
+    HandoverAnswers answers;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        answers = handOver(second, QStringLiteral("/home/pupil/light.dat"), patience, true);
+    }));
+    thread->start();
+    // Busy: the request waits in the socket, unread.
+    QThread::msleep(static_cast<unsigned long>((patience / 2).count()));
+    const QDeadlineTimer limit(kPatienceMs);
+    while (!thread->isFinished() && !limit.hasExpired())
+        QTest::qWait(5);
+    thread->wait();
+    QCOMPARE(answers.words, (QStringList{handover::kReceived, handover::kOpened}));
 }
 
 // An editor that holds the lock but never answers (stopped, or stuck) keeps the second one out
