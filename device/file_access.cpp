@@ -586,6 +586,8 @@ int createScratchFile(int folder, QByteArray *name)
 
 } // namespace
 
+FileSyncFunction fileSyncBeforeRename = ::fsync;
+
 bool replaceFileAtomically(const QByteArray &nativePath,
                            const QByteArray &content,
                            FileFailure *failure)
@@ -624,7 +626,7 @@ bool replaceFileAtomically(const QByteArray &nativePath,
     const mode_t mode = place.exists ? (place.info.st_mode & 07777) : (0666 & ~currentUmask());
     if (error == 0 && ::fchmod(fd, mode) != 0)
         error = errno;
-    if (error == 0 && ::fsync(fd) != 0)
+    if (error == 0 && fileSyncBeforeRename(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
@@ -642,6 +644,8 @@ bool replaceFileAtomically(const QByteArray &nativePath,
 }
 
 #else
+
+FileSyncFunction fileSyncBeforeRename = nullptr; // QSaveFile flushes on its own
 
 bool replaceFileAtomically(const QByteArray &nativePath,
                            const QByteArray &content,

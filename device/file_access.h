@@ -60,6 +60,11 @@ bool replaceFileAtomically(const QByteArray &nativePath,
                            const QByteArray &content,
                            FileFailure *failure = nullptr);
 
+// How replaceFileAtomically() flushes the new file to the disk before renaming it into place:
+// fsync(). A test puts its own in front of it to see that it happens, and when.
+using FileSyncFunction = int (*)(int fd);
+extern FileSyncFunction fileSyncBeforeRename;
+
 // File names as the system spells them (bytes) held in a QString and back, nothing lost: bytes
 // that are not UTF-8 (a Shift_JIS name from a zip made on Windows) are kept as the lone
 // surrogates U+DC80..U+DCFF, which no UTF-8 name decodes to. QFile::decodeName would turn them

@@ -203,5 +203,91 @@ TEST(AtomicWriteTest, OnlyARegularFileIsReplaced)
     EXPECT_EQ(namesIn(root.path()), (QStringList{"fifo", "loop", "to-fifo"}));
 }
 
+// What the writer's flush saw: the new file whole on the disk, and the name still the old file.
+struct FlushSeen
+{
+    int calls = 0;
+    QByteArray flushed;
+    QByteArray atTheName;
+};
+
+FlushSeen g_flushSeen;
+QString g_savedName;
+
+int watchedSync(int fd)
+{
+    ++g_flushSeen.calls;
+    g_flushSeen.flushed = contentsOf(QStringLiteral("/proc/self/fd/%1").arg(fd));
+    g_flushSeen.atTheName = contentsOf(g_savedName);
+    return ::fsync(fd);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info
+    {};
+    return ::stat(native(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// What is at the name stays what it was: a file keeps its permissions, the pupil's own link
+// stays a link and the file it names is rewritten. Either way the new file is flushed whole
+// before it takes the name, so a power cut leaves the old file or the new one, never an empty
+// one. (A FIFO and a planted link are refused: see the tests above.)
+struct NameRow
+{
+    const char *what;
+    mode_t mode;
+    bool throughALink;
+};
+
+const NameRow kNameRows[] = {
+    {"a file only its group may read", 0640, false},
+    {"a file everyone may read", 0644, false},
+    {"my own link to a file only its group may read", 0640, true},
+};
+
+TEST(AtomicWriteTest, WhatIsAtTheNameStaysWhatItWas)
+{
+    const QByteArray before = "the program saved last week";
+    const QByteArray after = "the program saved today";
+    for (const NameRow &row : kNameRows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const QString file = root.filePath("light.dat");
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(before);
+        }
+        ASSERT_EQ(::chmod(native(file).constData(), row.mode), 0);
+        QString name = file;
+        if (row.throughALink) {
+            name = root.filePath("link.dat");
+            ASSERT_EQ(::symlink("light.dat", native(name).constData()), 0);
+        }
+
+        g_flushSeen = {};
+        g_savedName = name;
+        fileSyncBeforeRename = watchedSync;
+        const bool saved = replaceFileAtomically(native(name), after);
+        fileSyncBeforeRename = ::fsync;
+        ASSERT_TRUE(saved);
+
+        EXPECT_EQ(g_flushSeen.calls, 1);
+        EXPECT_EQ(g_flushSeen.flushed, after);
+        EXPECT_EQ(g_flushSeen.atTheName, before);
+        EXPECT_EQ(contentsOf(name), after);
+        EXPECT_EQ(modeOf(file), row.mode);
+        EXPECT_EQ(isLink(name), row.throughALink);
+        if (row.throughALink) {
+            EXPECT_EQ(linkTargetOf(name), QByteArray("light.dat"));
+            EXPECT_EQ(namesIn(root.path()), (QStringList{"light.dat", "link.dat"}));
+        } else {
+            EXPECT_EQ(namesIn(root.path()), QStringList{"light.dat"});
+        }
+    }
+}
+
 } // namespace
 } // namespace lumora

@@ -210,6 +210,8 @@ private slots:
         QTest::newRow("just over the limit")
             << "long.dat" << imageBytes(richProgram()) + QByteArray(4096 - 76 + 1, 'x')
             << "長すぎます";
+        // Empty by its size, yet it reads on past the limit: refused once the limit is read.
+        QTest::newRow("a file longer than its size says") << "maps" << QByteArray() << "長すぎます";
     }
 
     void failedOpenLeavesTheProgramAsItWas()
@@ -224,6 +226,8 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (name == QLatin1String("zero")) {
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (name == QLatin1String("maps")) {
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/maps"), path));
         } else if (name == QLatin1String("sparse")) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -275,7 +279,8 @@ private slots:
         QCOMPARE(m_dialogs->errorTitles[1], QStringLiteral("保存できません"));
         QCOMPARE(readAll(path), before);
         QVERIFY(m_window->program().changed);
-        QCOMPARE(QDir(own.path()).entryList(QDir::Files), QStringList{"precious.dat"});
+        QCOMPARE(QDir(own.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"precious.dat"});
     }
 
     void closingAsksOnlyForAChangedProgram_data()
@@ -423,6 +428,8 @@ private slots:
         QCOMPARE(m_dialogs->errors.size(), 1);
         QCOMPARE(readAll(path), imageBytes(richProgram()));
         QVERIFY(m_window->program().changed);
+        QCOMPARE(QDir(own.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"precious.dat"});
     }
 
     // In a folder anyone may write to (a shared class folder, /tmp), a link another user put
