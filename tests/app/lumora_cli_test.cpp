@@ -23,12 +23,14 @@
 #include <array>
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lumora {
@@ -1065,7 +1067,30 @@ protected:
         }
     }
 
+    ~LumoraCliClassroomTest() override
+    {
+        for (const int keeper : m_keepers)
+            ::close(keeper);
+    }
+
     CliResult run(const QStringList &arguments) { return runCli(arguments, m_environment); }
+
+    // Light `i` is to be pulled out while its registration still names the terminal. Until the
+    // test ends a descriptor keeps the terminal's number, or a light that a test beside this one
+    // plugs in would get it and answer in this light's place.
+    void keepNumberOf(std::size_t i)
+    {
+        const QString &port = m_ports.at(static_cast<qsizetype>(i));
+        const int keeper = ::open(QFile::encodeName(port).constData(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(keeper, 0) << port.toStdString();
+        m_keepers.push_back(keeper);
+    }
+
+    void unplug(std::size_t i)
+    {
+        ASSERT_NO_FATAL_FAILURE(keepNumberOf(i));
+        m_lights[i].unplug();
+    }
 
     // The lines --all prints: port, outcome word.
     std::vector<std::string> outcomes(const QByteArray &out) const
@@ -1093,6 +1118,7 @@ protected:
     std::array<sim::PtyLight, kLights> m_lights;
     std::array<VirtualPortRegistration, kLights> m_registrations;
     QStringList m_ports;
+    std::vector<int> m_keepers;
 };
 
 TEST_F(LumoraCliClassroomTest, EveryLightGetsItsOwnLineInTheListedOrder)
@@ -1135,6 +1161,85 @@ TEST_F(LumoraCliClassroomTest, EveryLightGetsItsOwnLineInTheListedOrder)
     for (const sim::PtyLight &light : m_lights) {
         ASSERT_TRUE(light.program());
         EXPECT_EQ(*light.program(), buildTransferFrame(program));
+    }
+}
+
+// How the whole class's line ends, light by light and in the exit status: a class that opened
+// (even when no light answered) is 3, not the 4 of a class with no port to open.
+TEST_F(LumoraCliClassroomTest, OutcomeWordsAndExitStatusOfAWholeClass)
+{
+    const QString file = writeProgram("class.dat", test::threeStepExample());
+    const sim::Faults answers{};
+    const sim::Faults silent{.silent = true};
+    // Answers the stop, then stays quiet over the program until it is pulled out.
+    const sim::Faults quietOverTheProgram{.silentAfter = 1};
+    constexpr int kNone = -1;
+
+    struct Case
+    {
+        const char *name;
+        QStringList arguments;
+        std::array<sim::Faults, kLights> faults;
+        int unplugFirst;       // pulled out before the command, for this row and the rest
+        int unplugWhenTwoCame; // pulled out once its stop and program have come
+        std::array<const char *, kLights> words;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+        {"every light silent, check",
+         {"check", "--all"},
+         {{silent, silent, silent, silent}},
+         kNone,
+         kNone,
+         {"silent", "silent", "silent", "silent"},
+         3},
+        {"every light silent, send",
+         {"send", file, "--all"},
+         {{silent, silent, silent, silent}},
+         kNone,
+         kNone,
+         {"silent", "silent", "silent", "silent"},
+         3},
+        {"one without a port, the rest opened but silent",
+         {"send", file, "--all"},
+         {{silent, silent, silent, silent}},
+         0,
+         kNone,
+         {"no-port", "silent", "silent", "silent"},
+         3},
+        {"one pulled out while it stores the program",
+         {"send", file, "--all"},
+         {{answers, answers, quietOverTheProgram, answers}},
+         kNone,
+         2,
+         {"no-port", "ok", "lost", "ok"},
+         3},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        for (std::size_t i = 0; i < kLights; ++i) {
+            if (m_lights[i].pluggedIn()) {
+                m_lights[i].setFaults(row.faults[i]);
+                m_lights[i].clearLog();
+            }
+        }
+        if (row.unplugFirst != kNone) {
+            ASSERT_NO_FATAL_FAILURE(unplug(static_cast<std::size_t>(row.unplugFirst)));
+        }
+        std::thread puller;
+        if (row.unplugWhenTwoCame != kNone) {
+            const auto i = static_cast<std::size_t>(row.unplugWhenTwoCame);
+            ASSERT_NO_FATAL_FAILURE(keepNumberOf(i));
+            puller = std::thread([this, i] {
+                m_lights[i].waitForFrames(2, std::chrono::seconds(30));
+                m_lights[i].unplug();
+            });
+        }
+        const CliResult result = run(row.arguments);
+        if (puller.joinable())
+            puller.join();
+        EXPECT_EQ(result.exitCode, row.exitCode) << result.out.toStdString();
+        EXPECT_EQ(outcomes(result.out), expected(row.words));
     }
 }
 
@@ -1193,7 +1298,7 @@ TEST_F(LumoraCliClassroomTest, NoLightFoundIsExitFour)
     m_registrations[0].unregister();
     m_registrations[1].unregister();
     m_registrations[2].unregister();
-    m_lights[3].unplug();
+    unplug(3);
     const CliResult unplugged = run({"check", "--all"});
     EXPECT_EQ(unplugged.exitCode, 4);
     ASSERT_EQ(outcomes(unplugged.out).size(), 1u);
