@@ -606,6 +606,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"外れた"},
                   {"/dev/ttyUSB0", "一覧にありました"},
                   {}},
+        // Still there when the open began, pulled out before its settings took: gone too.
+        FactsCase{"ListedAdapterUnpluggedWhileOpening",
+                  opened(OpenFailure::Reason::Unplugged),
+                  ConnectionCause::PortGone,
+                  {"外れた"},
+                  {"/dev/ttyUSB0", "一覧にありました"},
+                  {}},
         // The virtual light is called by its name, as its window is.
         FactsCase{"VirtualLightAnswers",
                   with(opened(OpenFailure::Reason::None),

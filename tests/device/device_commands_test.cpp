@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -313,20 +315,51 @@ TEST_F(DeviceCommandsTest, StartAndStopSendTheirExactFrames)
 
 TEST_F(DeviceCommandsTest, OutcomesOfAnUnhappyLight)
 {
+    // When each frame reached the light: the program may go out no sooner than the stop's
+    // answer has been waited for in full.
+    struct Arrivals
+    {
+        std::mutex mutex;
+        std::vector<std::chrono::steady_clock::time_point> times;
+    };
+    const auto log = std::make_shared<Arrivals>(); // outlives this test on the light's thread
+    m_light.setFrameObserver([log](const sim::ReceivedFrame &) {
+        const std::lock_guard lock(log->mutex);
+        log->times.push_back(std::chrono::steady_clock::now());
+    });
+
     struct Case
     {
         sim::Faults faults;
         CommandOutcome outcome;
+        std::chrono::milliseconds leastStopToProgram; // until the light has the program
     };
-    for (const Case &c : {Case{{.refuseAll = true}, CommandOutcome::Refused},
-                          Case{{.silent = true}, CommandOutcome::NoReply},
-                          Case{{.garble = true}, CommandOutcome::Unexpected},
-                          Case{{.doubleReply = true}, CommandOutcome::Unexpected}}) {
+    // A silent light's stop is read for 256 ms, then listened for 600 ms more: written out,
+    // so that a shorter wait is seen wherever it is cut.
+    const std::chrono::milliseconds fullStopWait = 256ms + 600ms;
+    for (const Case &c : {Case{{.refuseAll = true}, CommandOutcome::Refused, 0ms},
+                          Case{{.silent = true}, CommandOutcome::NoReply, fullStopWait},
+                          Case{{.garble = true}, CommandOutcome::Unexpected, 0ms},
+                          Case{{.doubleReply = true}, CommandOutcome::Unexpected, 0ms}}) {
         m_light.setFaults(c.faults);
         EXPECT_EQ(sendStop(m_channel, m_port, kPortSettings).outcome, c.outcome);
+        {
+            const std::lock_guard lock(log->mutex);
+            log->times.clear();
+        }
+        // Taken before the stop goes out, not when the light saw it: on a busy machine the
+        // light may see it late, and the bound must hold however busy.
+        const auto stopSent = std::chrono::steady_clock::now();
         EXPECT_EQ(sendProgram(m_channel, m_port, kPortSettings, buildTransferFrame(LightProgram{}))
                       .outcome,
                   c.outcome);
+        {
+            const std::lock_guard lock(log->mutex);
+            ASSERT_EQ(log->times.size(), 2u) << "the stop and the program";
+            const auto gap = log->times[1] - stopSent;
+            EXPECT_GE(gap, c.leastStopToProgram)
+                << std::chrono::duration_cast<std::chrono::milliseconds>(gap).count() << " ms";
+        }
         EXPECT_FALSE(m_channel.isOpen());
         EXPECT_TRUE(portIsFree());
         if (c.faults.refuseAll) {

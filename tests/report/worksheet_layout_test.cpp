@@ -160,23 +160,32 @@ void WorksheetLayoutTest::stepLinesEndClearOfTheImpressions()
     QVERIFY(heading != words.end());
     QVERIFY(std::abs(heading->top - 22.0) < 0.35);
 
-    // The lines in order from 7.5 cm, the last ending at least 0.3 cm above "感想".
-    double previousTop = 7.4;
-    double lastBottom = 0.0;
+    // The lines in order from 7.5 cm, each starting below the last one's bottom, the last
+    // ending clearly above "感想" and yet close to it: 0.3 to 0.5 cm.
+    double lastBottom = 7.4;
     for (int step = 1; step <= kStepCount; ++step) {
         const QString number = QStringLiteral("%1").arg(step, 2, 10, QChar(u'0'));
-        const auto line = std::find_if(words.begin(), words.end(), [&](const test::PdfWord &w) {
+        const auto numberWord = std::find_if(words.begin(), words.end(), [&](const auto &w) {
             return w.text == number && w.top > 7.4 && w.left < 3.5;
         });
-        QVERIFY2(line != words.end(), qPrintable(number));
-        QVERIFY2(line->top > previousTop, qPrintable(number));
-        previousTop = line->top;
+        QVERIFY2(numberWord != words.end(), qPrintable(number));
+        double top = numberWord->top;
+        double bottom = numberWord->bottom;
         for (const test::PdfWord &word : words) {
-            if (std::abs(word.top - line->top) < 0.05 && word.left < 10.5)
-                lastBottom = std::max(lastBottom, word.bottom);
+            if (std::abs(word.top - numberWord->top) < 0.05 && word.left < 10.5) {
+                top = std::min(top, word.top);
+                bottom = std::max(bottom, word.bottom);
+            }
         }
+        QVERIFY2(top >= lastBottom,
+                 qPrintable(QStringLiteral("step %1 starts at %2 cm, the one before ends at %3 cm")
+                                .arg(step)
+                                .arg(top)
+                                .arg(lastBottom)));
+        lastBottom = bottom;
     }
-    QVERIFY2(heading->top - lastBottom >= 0.3,
+    const double clearance = heading->top - lastBottom;
+    QVERIFY2(clearance >= 0.3 && clearance <= 0.5,
              qPrintable(QStringLiteral("step 24 ends at %1 cm, 感想 begins at %2 cm")
                             .arg(lastBottom)
                             .arg(heading->top)));
