@@ -27,23 +27,15 @@ main=$(window '^light\.dat — Lumora$')
 [ -n "$main" ] || fail "no editor window for light.dat"
 sleep 1
 
-# The white palette tile (31, 31, 46 x 46) is picked up and carried over step 6's picture
-# (x 148+1+34+5*53.33, y 116+1+40) in small moves, and held there.
-height=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^HEIGHT=//p')
-top=$((height - 542))
-xdotool mousemove --window "$main" 54 $((top + 54))
-xdotool mousedown 1
-for x in $(seq 60 20 460); do
-    xdotool mousemove --window "$main" "$x" $((top + 54 + (x - 54) * 125 / 406))
-    sleep 0.05
-done
-xdotool mousemove --window "$main" 472 $((top + 179))
+# The white tile picked up and held over step 6; the client area's top, for nudging it there.
+carry_white_tile "$main" 6
+top=$(($(xdotool getwindowgeometry --shell "$main" | sed -n 's/^HEIGHT=//p') - 542))
 
 "$lumora" --verbose "$work/files/other.dat" >"$work/second.out" 2>"$work/second.err" &
 second=$!
 # Several of the running editor's retries go by with the tile still held.
 sleep 2
-xdotool mousemove --window "$main" 473 $((top + 180))
+xdotool mousemove --window "$main" 472 $((top + 180))
 title=$(xdotool getwindowname "$main")
 [ "$title" = "light.dat — Lumora" ] || fail "mid-drag the window shows '$title'"
 if xdotool search --onlyvisible --name '^プログラムの保存$' >/dev/null 2>&1; then
@@ -51,7 +43,7 @@ if xdotool search --onlyvisible --name '^プログラムの保存$' >/dev/null 2
 fi
 cmp -s "$work/files/light.dat" "$image" || fail "light.dat changed mid-drag"
 
-xdotool mousemove --window "$main" 472 $((top + 179))
+xdotool mousemove --window "$main" 471 $((top + 179))
 sleep 0.3
 xdotool mouseup 1
 

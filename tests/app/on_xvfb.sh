@@ -25,3 +25,28 @@ fail() {
 window() {
     timeout 60 xdotool search --sync --onlyvisible --name "$1" | tail -n 1
 }
+
+# The white palette tile picked up in the editor window $1 and carried over step $2's picture in
+# small moves, as a hand makes them, and held there: the button stays down. The menu bar is
+# above the 614 × 542 client area; the tile is at (31, 31, 46 × 46), step N's picture at
+# x 148+1+34+(N-1)*53.33, y 116+1+40.
+carry_white_tile() {
+    local main=$1 step=$2 height top target
+    height=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^HEIGHT=//p')
+    top=$((height - 542))
+    target=$((148 + 1 + 34 + (step - 1) * 5333 / 100 + 22))
+    xdotool mousemove --window "$main" 54 $((top + 54))
+    xdotool mousedown 1
+    for x in $(seq 60 20 "$target"); do
+        xdotool mousemove --window "$main" "$x" $((top + 54 + (x - 54) * 125 / (target - 54)))
+        sleep 0.05
+    done
+    xdotool mousemove --window "$main" "$target" $((top + 179))
+}
+
+# The white palette tile dropped on step $2's picture in the editor window $1.
+drag_white_tile() {
+    carry_white_tile "$1" "$2"
+    sleep 0.3
+    xdotool mouseup 1
+}

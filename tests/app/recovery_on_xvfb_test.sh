@@ -56,20 +56,7 @@ editor=$!
 main=$(window ' — Lumora$')
 [ -n "$main" ] || fail "no editor window"
 sleep 1
-# The menu bar is above the 614 x 542 client area.
-height=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^HEIGHT=//p')
-top=$((height - 542))
-# From the white palette tile (31, 31, 46 x 46) to step 6's picture (x 148+1+34+5*53.33, y
-# 116+1+40, 45 x 45), in small moves as a hand makes them.
-xdotool mousemove --window "$main" 54 $((top + 54))
-xdotool mousedown 1
-for x in $(seq 60 20 460); do
-    xdotool mousemove --window "$main" "$x" $((top + 54 + (x - 54) * 125 / 406))
-    sleep 0.05
-done
-xdotool mousemove --window "$main" 472 $((top + 179))
-sleep 0.3
-xdotool mouseup 1
+drag_white_tile "$main" 6
 for _ in $(seq 150); do
     copy=$(copy_of "$editor")
     [ -n "$copy" ] && break

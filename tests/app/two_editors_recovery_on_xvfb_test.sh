@@ -63,23 +63,10 @@ sys.stdout.buffer.write(data[20 + length:-4])
 PY
 }
 
-# The white palette tile dragged onto step $2's picture in window $1, in small moves as a hand
-# makes them (geometry as in recovery_on_xvfb_test.sh).
+# The white palette tile dragged onto step $2's picture in window $1, which is made active first.
 drag_white() {
-    local main=$1 step=$2 height top target
-    xdotool windowactivate --sync "$main" 2>/dev/null || true
-    height=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^HEIGHT=//p')
-    top=$((height - 542))
-    target=$((148 + 1 + 34 + (step - 1) * 5333 / 100 + 22))
-    xdotool mousemove --window "$main" 54 $((top + 54))
-    xdotool mousedown 1
-    for x in $(seq 60 20 "$target"); do
-        xdotool mousemove --window "$main" "$x" $((top + 54 + (x - 54) * 125 / (target - 54)))
-        sleep 0.05
-    done
-    xdotool mousemove --window "$main" "$target" $((top + 179))
-    sleep 0.3
-    xdotool mouseup 1
+    xdotool windowactivate --sync "$1" 2>/dev/null || true
+    drag_white_tile "$1" "$2"
 }
 
 wait_for() {
