@@ -55,8 +55,10 @@ frmDoctor::frmDoctor(DeviceLink &link, const QString &requestedPort, QWidget *ow
     m_fix->setWordWrap(true);
     m_fix->setTextFormat(Qt::PlainText);
     m_fix->setFont(japaneseFont(9.75));
-    // The commands in it are for typing into a terminal: they can be selected and copied.
+    // The commands in it are for typing into a terminal: they can be selected and copied, with
+    // the keyboard too, which reaches them with Tab.
     m_fix->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_fix->setFocusPolicy(Qt::StrongFocus);
 
     m_recheck = new QPushButton(QStringLiteral("もう一度確認"), this);
     m_recheck->setObjectName(QStringLiteral("btnRecheck"));
@@ -68,6 +70,8 @@ frmDoctor::frmDoctor(DeviceLink &link, const QString &requestedPort, QWidget *ow
     // the button that has the focus.
     m_recheck->setAutoDefault(false);
     m_close->setFocus();
+    setTabOrder(m_fix, m_recheck);
+    setTabOrder(m_recheck, m_close);
     connect(m_recheck, &QPushButton::clicked, this, &frmDoctor::recheck);
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -114,12 +118,31 @@ void frmDoctor::setChecking(bool checking)
         // What a look found before holds no longer: "OK" and the missing warning sign were
         // for a light that answered then.
         m_icon->show();
-        m_close->setText(QStringLiteral("閉じる"));
+        setCloseCaption(QStringLiteral("閉じる"));
         m_message->setText(QStringLiteral("しらべています…"));
         m_fixHeading->hide();
         m_fix->clear();
         m_fix->hide();
+        tellFindings();
     }
+}
+
+void frmDoctor::setCloseCaption(const QString &caption)
+{
+    m_close->setText(caption);
+    // "OK" alone is no word a Japanese screen reader says as the pupil reads it.
+    m_close->setAccessibleName(caption == QLatin1String("OK") ? QStringLiteral("OK（閉じる）")
+                                                              : QString());
+}
+
+void frmDoctor::tellFindings()
+{
+    // The labels change while the focus stays on a button: the window's description carries
+    // what was found, so that a screen reader hears each new finding as a whole.
+    QString findings = m_message->text();
+    if (!m_fix->isHidden() && !m_fix->text().isEmpty())
+        findings += QStringLiteral("\n%1: %2").arg(m_fixHeading->text(), m_fix->text());
+    setAccessibleDescription(findings);
 }
 
 void frmDoctor::showDiagnosis(quint64 id, const ConnectionDiagnosis &diagnosis)
@@ -132,6 +155,7 @@ void frmDoctor::showDiagnosis(quint64 id, const ConnectionDiagnosis &diagnosis)
     m_fix->setText(diagnosis.fix);
     m_fixHeading->setVisible(!diagnosis.fix.isEmpty());
     m_fix->setVisible(!diagnosis.fix.isEmpty());
+    tellFindings();
     // The adapter is there and opens: whether the light is found depends on the light itself.
     if (adapterOpens(diagnosis.cause) && !m_port.isEmpty()) {
         m_checkId = m_link.check(m_port);
@@ -152,7 +176,7 @@ void frmDoctor::showCheck(quint64 id, bool present)
         m_message->setText(QStringLiteral("ライトが見つかりました。\nOK を押すと、続けられます。"));
         m_fixHeading->hide();
         m_fix->hide();
-        m_close->setText(QStringLiteral("OK"));
+        setCloseCaption(QStringLiteral("OK"));
         m_close->setFocus();
         emit lightFound(m_port);
     } else {
@@ -171,6 +195,7 @@ void frmDoctor::showCheck(quint64 id, bool present)
         m_fixHeading->show();
         m_fix->show();
     }
+    tellFindings();
     emit checked();
 }
 

@@ -15,7 +15,7 @@ class DeviceLink;
 // The small window a pupil opens from the warning in the device area: why the light is not
 // found, in words for the pupil, what a teacher can do about it, and a button to look again.
 // The looking runs on the device worker; when the light answers, the window says so and its
-// OK closes it.
+// OK closes it. Enter closes it too; what it found is also its description, for screen readers.
 class frmDoctor : public QDialog
 {
     Q_OBJECT
@@ -43,6 +43,8 @@ private:
     void showDiagnosis(quint64 id, const ConnectionDiagnosis &diagnosis);
     void showCheck(quint64 id, bool present);
     void setChecking(bool checking);
+    void setCloseCaption(const QString &caption);
+    void tellFindings();
 
     DeviceLink &m_link;
     QString m_requestedPort;

@@ -8,7 +8,8 @@ namespace lumora {
 class Button2;
 class JRTextUpDown_Cycle;
 
-// The repeat count dialog: the pupil picks how many times a block runs, or "連続点灯".
+// The repeat count dialog: the pupil picks how many times a block runs, or "連続点灯", with the
+// arrows or by typing the count; Enter takes it, Escape cancels.
 class frmCycle : public QDialog
 {
     Q_OBJECT
@@ -29,8 +30,17 @@ public:
     Button2 *btnOK() const { return m_ok; }
     Button2 *btnCancel() const { return m_cancel; }
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    void typeDigit(int digit);
+    // The selector's name for a screen reader: what it is and the count it shows.
+    void nameCount();
+
     QString m_repeatCountText;
+    // The digits typed so far that make a count, so that "1" then "2" picks 12.
+    QString m_typed;
     JRTextUpDown_Cycle *m_selector = nullptr;
     Button2 *m_ok = nullptr;
     Button2 *m_cancel = nullptr;

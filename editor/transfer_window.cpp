@@ -113,6 +113,14 @@ void frmSendtoSCM::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // Enter closes the window as "閉じる" does, and only when that may: a pupil who presses
+    // it early, to hurry the transfer along, must not lose the outcome.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        if (outcomeShown() && !event->isAutoRepeat())
+            accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 
@@ -139,6 +147,15 @@ void frmSendtoSCM::restartBar()
     m_btnExit->setEnabled(false);
     m_lblStatus->setText(QStringLiteral("転送中..."));
     setWindowTitle(QStringLiteral("プログラムを転送しています"));
+    tellOutcome(QStringLiteral("転送中です。しばらく待ってください。"));
+}
+
+void frmSendtoSCM::tellOutcome(const QString &words)
+{
+    // The picture and the bar say it to the eye only: the window's description says it to a
+    // screen reader, and so does "閉じる", where the focus lands once the transfer has ended.
+    setAccessibleDescription(words);
+    m_btnExit->setAccessibleDescription(outcomeShown() ? words : QString());
 }
 
 void frmSendtoSCM::tick()
@@ -178,6 +195,9 @@ void frmSendtoSCM::setFailed(const QString &reason)
                              kStatusGeometry.height());
     showReason(reason);
     m_btnExit->setEnabled(true);
+    tellOutcome(reason.isEmpty() ? m_lblStatus->text()
+                                 : m_lblStatus->text() + QStringLiteral("。") + reason);
+    m_btnExit->setFocus();
 }
 
 void frmSendtoSCM::showReason(const QString &reason)
@@ -225,6 +245,8 @@ void frmSendtoSCM::showOutcomeIfDue()
     QApplication::beep();
     emit beepSounded();
     m_btnExit->setEnabled(true);
+    tellOutcome(QStringLiteral("転送完了。ライトがプログラムを受け取りました。"));
+    m_btnExit->setFocus();
 }
 
 } // namespace lumora

@@ -16,8 +16,9 @@ class progress;
 // rest of the way, to 100 % and "転送完了". When the light refused the program or stayed
 // silent, the bar stays where it stopped, visibly short of full, without a percentage, and the
 // window grows a box under its picture that gives the reason. Its title says what is going on,
-// for the title bar and for a screen reader. Until the outcome is shown nothing the pupil does
-// closes it, neither Escape nor the close box; then these and "閉じる" all do.
+// for the title bar and for a screen reader, and its description says how it ended in words.
+// Until the outcome is shown nothing the pupil does closes it, neither Escape, Enter nor the
+// close box; then these and "閉じる" all do.
 class frmSendtoSCM : public QDialog
 {
     Q_OBJECT
@@ -63,6 +64,7 @@ private:
     void restartBar();
     void showReason(const QString &reason);
     void showOutcomeIfDue();
+    void tellOutcome(const QString &words);
 
     QLabel *m_lblPercent = nullptr;
     QLabel *m_lblStatus = nullptr;

@@ -222,7 +222,8 @@ frmPrint::frmPrint(const ReportTexts &texts, QWidget *owner)
     , m_questions(createStandardReportQuestions())
 {
     setObjectName(QStringLiteral("frmPrint"));
-    setWindowTitle(QStringLiteral("Lumora"));
+    // As the report's questions are titled: what a screen reader says first.
+    setWindowTitle(QStringLiteral("レポート"));
     setFixedSize(kClientSize);
     setFont(japaneseFont(9));
     setAutoFillBackground(true);
@@ -240,10 +241,11 @@ frmPrint::frmPrint(const ReportTexts &texts, QWidget *owner)
         field->setValidator(new FieldValidator(kDetailFields[i], field));
         m_txt[i] = field;
     }
-    for (const LabelPlace &place : kLabels) {
-        auto *label = new QLabel(QString::fromUtf8(place.text), this);
-        label->setGeometry(place.geometry.adjusted(0, -3, 0, 3));
-        label->setFont(japaneseFont(place.points));
+    std::array<QLabel *, kLabels.size()> labels{};
+    for (std::size_t i = 0; i < kLabels.size(); ++i) {
+        labels[i] = new QLabel(QString::fromUtf8(kLabels[i].text), this);
+        labels[i]->setGeometry(kLabels[i].geometry.adjusted(0, -3, 0, 3));
+        labels[i]->setFont(japaneseFont(kLabels[i].points));
     }
 
     m_doPrint = new PictureButton(this);
@@ -252,6 +254,7 @@ frmPrint::frmPrint(const ReportTexts &texts, QWidget *owner)
     m_doPrint->resize(58, 29);
     m_doPrint->setRestingPosition(kDoPrintPosition);
     m_doPrint->setToolTip(QStringLiteral("印刷"));
+    m_doPrint->setAccessibleName(QStringLiteral("印刷"));
     connect(m_doPrint, &PictureButton::clicked, this, &frmPrint::printRequested);
     connect(m_doPrint, &PictureButton::clicked, this, [this] {
         const PrintResult result = printWorksheet();
@@ -301,16 +304,25 @@ frmPrint::frmPrint(const ReportTexts &texts, QWidget *owner)
     });
     showRemaining();
 
-    // Tab and Shift+Tab go through what the pupil fills in, then the print button; the
-    // listings are there to read and take the focus only when clicked.
-    m_text2->setFocusPolicy(Qt::ClickFocus);
-    m_text3->setFocusPolicy(Qt::ClickFocus);
+    // Each box is named by the words beside it, as the pupil reads them.
+    const std::array<QWidget *, kLabels.size()> named
+        = {m_txt[0], m_txt[1], m_txt[2], m_txt[3], m_text2, m_text3, m_text1};
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        labels[i]->setBuddy(named[i]);
+
+    // Tab and Shift+Tab go the way the window reads: the pupil's details, the two listings,
+    // the impressions, the print button. The listings take the focus too, with a caret: only
+    // so can a pupil without a mouse scroll them, and a screen reader read them line by line.
+    for (QPlainTextEdit *listing : {m_text2, m_text3}) {
+        listing->setFocusPolicy(Qt::StrongFocus);
+        listing->setTabChangesFocus(true);
+        listing->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
     m_doPrint->setFocusPolicy(Qt::TabFocus);
-    setTabOrder(m_txt[0], m_txt[1]);
-    setTabOrder(m_txt[1], m_txt[2]);
-    setTabOrder(m_txt[2], m_txt[3]);
-    setTabOrder(m_txt[3], m_text1);
-    setTabOrder(m_text1, m_doPrint);
+    const std::array<QWidget *, 8> tabOrder
+        = {m_txt[0], m_txt[1], m_txt[2], m_txt[3], m_text2, m_text3, m_text1, m_doPrint};
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     restoreDetails();
     // The pupil starts where there is something to write.

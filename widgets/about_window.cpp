@@ -4,6 +4,7 @@
 #include "widgets/fonts.h"
 #include "widgets/styled_button.h"
 
+#include <QApplication>
 #include <QLabel>
 
 namespace lumora {
@@ -44,6 +45,14 @@ frmAbout::frmAbout(QWidget *owner)
     // would show as a grey patch.
     m_cmdOK->setBackColor(Qt::white);
     connect(m_cmdOK, &Button2::clicked, this, &QDialog::accept);
+    m_cmdOK->setAccessibleName(QStringLiteral("OK（閉じる）"));
+
+    // The version is written in the artwork, which a screen reader cannot read.
+    QString words = QStringLiteral("Lumora　LED ライト プログラミング");
+    if (!QApplication::applicationVersion().isEmpty())
+        words += QStringLiteral("　バージョン ") + QApplication::applicationVersion();
+    m_picBg->setAccessibleName(words);
+    setAccessibleDescription(words);
 }
 
 int frmAbout::showVersion(QWidget *owner)

@@ -42,8 +42,9 @@ frmMsgbox::frmMsgbox(QWidget *owner)
     , m_timExit(new QTimer(this))
 {
     setObjectName(QStringLiteral("frmMsgbox"));
-    // A name of its own that pupils see nowhere else would only puzzle them: the editor's.
-    setWindowTitle(QStringLiteral("Lumora"));
+    // What a screen reader says first, and what the title bar shows: never blank, never a name
+    // a pupil sees nowhere else. The editor's callers name what the message is about.
+    setWindowTitle(defaultTitle());
     setFixedSize(kWindowSize);
     setFont(faceAt(kWindowFace, kWindowFontPt));
 
@@ -63,6 +64,7 @@ frmMsgbox::frmMsgbox(QWidget *owner)
     m_btnOK->setBackColor(QColor(kOkBackColour));
     m_btnOK->setGeometry(kOkGeometry);
     connect(m_btnOK, &Button2::clicked, this, &QDialog::accept);
+    m_btnOK->setAccessibleName(QStringLiteral("OK（閉じる）"));
 
     m_timExit->setObjectName(QStringLiteral("timExit"));
     m_timExit->setSingleShot(true);
@@ -73,6 +75,8 @@ frmMsgbox::frmMsgbox(QWidget *owner)
 void frmMsgbox::setMessage(const QString &text)
 {
     m_lblMsg->setText(text);
+    // Said with the window's title when it opens, while the focus is on OK.
+    setAccessibleDescription(text);
 }
 
 QString frmMsgbox::message() const
@@ -83,7 +87,7 @@ QString frmMsgbox::message() const
 int frmMsgbox::showMessage(QWidget *owner, const QString &text, const QString &title)
 {
     frmMsgbox window(owner);
-    window.setWindowTitle(title);
+    window.setWindowTitle(title.trimmed().isEmpty() ? defaultTitle() : title);
     window.setMessage(text);
     return window.exec();
 }

@@ -12,7 +12,7 @@ namespace lumora {
 class Button2;
 
 // The confirmation window of the start and stop commands: it beeps, shows one line and closes
-// itself after two seconds or on OK.
+// itself after two seconds or on OK. The line is also its description, for screen readers.
 class frmMsgbox : public QDialog
 {
     Q_OBJECT
@@ -22,6 +22,9 @@ public:
 
     explicit frmMsgbox(QWidget *owner = nullptr);
 
+    // The title of a message that was given none.
+    static QString defaultTitle() { return QStringLiteral("お知らせ"); }
+
     void setMessage(const QString &text);
     QString message() const;
 
@@ -29,7 +32,7 @@ public:
     // has closed.
     static int showMessage(QWidget *owner,
                            const QString &text,
-                           const QString &title = QStringLiteral("Lumora"));
+                           const QString &title = defaultTitle());
 
 signals:
     // Raised once per showing with the system beep, which cannot be observed otherwise.

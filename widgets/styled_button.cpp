@@ -1,6 +1,7 @@
 #include "widgets/styled_button.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -108,6 +109,8 @@ constexpr std::array<FlatBorder, 3> kFlatBorders{
 // Keeps the caption clear of the frame and the two rim lines.
 constexpr int kCaptionMargin = 3;  // pixels
 constexpr int kFocusRectInset = 3; // pixels
+// The focus ring of the flat look lies inside its one-pixel border, clear of the caption.
+constexpr int kFlatFocusRingPx = 2;
 
 // The size the dialogs mostly use, for layouts that ask.
 constexpr int kPreferredWidth = 76;  // pixels
@@ -361,6 +364,16 @@ void Button2::paintFlat(QPainter &painter) const
     painter.fillRect(rect(), backColor());
     if (!isEnabled())
         return;
+    // The flat look has no rim of its own to show the keyboard focus with, and on a white band
+    // of artwork a faint dotted frame goes unseen: a pupil must see where Enter will land. A
+    // button that was clicked needs no ring until a key is used.
+    if (hasFocus() && !m_focusedByMouse) {
+        const QColor ring = palette().color(QPalette::Highlight);
+        for (int inset = 1; inset <= kFlatFocusRingPx; ++inset) {
+            for (const Edge edge : {Edge::Top, Edge::Left, Edge::Bottom, Edge::Right})
+                fillLine(painter, size(), edge, inset, ring);
+        }
+    }
     const FlatBorder border = kFlatBorders[static_cast<std::size_t>(drawState())];
     if (border.topLeft == BorderColour::None)
         return;
@@ -406,6 +419,10 @@ void Button2::paintCaption(QPainter &painter) const
 
 void Button2::keyPressEvent(QKeyEvent *event)
 {
+    if (m_focusedByMouse) {
+        m_focusedByMouse = false;
+        update();
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -478,6 +495,12 @@ void Button2::leaveEvent(QEvent *event)
         emit pointerLeft();
     setHot(false);
     QAbstractButton::leaveEvent(event);
+}
+
+void Button2::focusInEvent(QFocusEvent *event)
+{
+    m_focusedByMouse = event->reason() == Qt::MouseFocusReason;
+    QAbstractButton::focusInEvent(event);
 }
 
 void Button2::focusOutEvent(QFocusEvent *event)

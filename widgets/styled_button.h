@@ -68,6 +68,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -86,6 +87,7 @@ private:
     bool m_showFocusRect = false;
     bool m_hot = false;
     bool m_spaceHeld = false;
+    bool m_focusedByMouse = false;
 };
 
 } // namespace lumora

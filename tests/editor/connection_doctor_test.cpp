@@ -12,6 +12,7 @@
 
 #include "private_runtime.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -52,6 +53,16 @@ struct ListedLight
         return registration.registerPort(kProlific, port, &registrationError);
     }
 };
+
+QString nameOf(QWidget *widget)
+{
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
+QString descriptionOf(QWidget *widget)
+{
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
+}
 
 bool waitUntilChecked(frmDoctor &doctor)
 {
@@ -200,6 +211,54 @@ private slots:
         QVERIFY(!looked.wait(300));
     }
 
+    // With the keyboard alone: Tab goes round the teacher's words (to copy the commands) and
+    // the two buttons, each named in Japanese. What a look found is the window's description,
+    // renewed with every look, so a screen reader can read it while the focus stays put.
+    void keyboardAndScreenReaderReachEverything()
+    {
+        DeviceLink link;
+        frmDoctor doctor(link, QString());
+        doctor.show();
+        QVERIFY(QTest::qWaitForWindowActive(&doctor));
+        QVERIFY(waitUntilChecked(doctor));
+        QCOMPARE(nameOf(&doctor), QStringLiteral("ライトとのつながり"));
+        const QString found = descriptionOf(&doctor);
+        QCOMPARE(found,
+                 doctor.message()->text() + QStringLiteral("\n先生へ: ") + doctor.fix()->text());
+
+        struct Stop
+        {
+            QWidget *widget;
+            QString name;
+            QAccessible::Role role;
+        };
+        const Stop ring[] = {
+            {doctor.closeButton(), QStringLiteral("閉じる"), QAccessible::Button},
+            {doctor.fix(), doctor.fix()->text(), QAccessible::StaticText},
+            {doctor.recheckButton(), QStringLiteral("もう一度確認"), QAccessible::Button},
+        };
+        for (const Stop &stop : ring) {
+            QCOMPARE(QApplication::focusWidget(), stop.widget);
+            QCOMPARE(nameOf(stop.widget), stop.name);
+            QCOMPARE(QAccessible::queryAccessibleInterface(stop.widget)->role(), stop.role);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), doctor.closeButton());
+
+        // The teacher's words, reached with Tab, are copied with the keyboard.
+        QTest::keyClick(doctor.closeButton(), Qt::Key_Tab);
+        QTest::keyClick(doctor.fix(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(doctor.fix()->selectedText(), doctor.fix()->text());
+
+        // Space on もう一度確認 looks again, and says so.
+        doctor.recheckButton()->setFocus();
+        QTest::keyClick(doctor.recheckButton(), Qt::Key_Space);
+        QVERIFY(doctor.checking());
+        QCOMPARE(descriptionOf(&doctor), QStringLiteral("しらべています…"));
+        QVERIFY(waitUntilChecked(doctor));
+        QCOMPARE(descriptionOf(&doctor), found);
+    }
+
     // The pupil's sentence names the light as the device area does, never a device path; the
     // path is in the teacher's words.
     void namesTheLightNotItsPath()
@@ -235,6 +294,8 @@ private slots:
         QSignalSpy found(&doctor, &frmDoctor::lightFound);
         QVERIFY(found.wait(10000));
         QCOMPARE(doctor.closeButton()->text(), QStringLiteral("OK"));
+        QCOMPARE(nameOf(doctor.closeButton()), QStringLiteral("OK（閉じる）"));
+        QCOMPARE(descriptionOf(&doctor), doctor.message()->text());
         const QLabel *sign = doctor.findChild<QLabel *>(QStringLiteral("lblSign"));
         QVERIFY(sign);
         QVERIFY(!sign->isVisible());
@@ -255,6 +316,7 @@ private slots:
             QTest::mouseClick(doctor.recheckButton(), Qt::LeftButton);
             QVERIFY(waitUntilChecked(doctor));
             QCOMPARE(doctor.closeButton()->text(), QStringLiteral("閉じる"));
+            QCOMPARE(nameOf(doctor.closeButton()), QStringLiteral("閉じる"));
             QVERIFY(sign->isVisible());
             QVERIFY(!doctor.message()->text().contains(QStringLiteral("見つかりました")));
         }

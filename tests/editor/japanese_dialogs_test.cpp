@@ -7,6 +7,7 @@
 #include "editor/user_dialogs.h"
 #include "report/page_output/print_preview.h"
 #include "report/page_output/printer_dialogs.h"
+#include "report/report_questions.h"
 #include "report/report_window.h"
 #include "widgets/japanese_ui.h"
 #include "widgets/recent_folder.h"
@@ -16,6 +17,7 @@
 #include "scripted_printer_dialogs.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -86,6 +88,34 @@ private slots:
         qunsetenv("XDG_DOCUMENTS_DIR");
         QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral("Documents")));
         QVERIFY(installJapaneseUserInterface());
+    }
+
+    // Every question box a pupil meets is titled, and a screen reader hears each of its buttons
+    // as a button with a Japanese name; Tab reaches every one.
+    void questionBoxesAsAScreenReaderMeetsThem()
+    {
+        const std::pair<const char *, std::unique_ptr<QMessageBox>> boxes[] = {
+            {"save", createSaveQuestion(nullptr)},
+            {"restore", createRestoreQuestion(nullptr, QStringLiteral("続きから始めますか？"))},
+            {"long impressions", createLongImpressionsQuestion(nullptr, 2)},
+            {"close unprinted", createCloseUnprintedQuestion(nullptr)},
+        };
+        for (const auto &[what, box] : boxes) {
+            box->show();
+            QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+            QAccessibleInterface *window = QAccessible::queryAccessibleInterface(box.get());
+            QVERIFY2(isJapanese(window->text(QAccessible::Name)), what);
+            const QList<QAbstractButton *> buttons = box->buttons();
+            QVERIFY2(buttons.size() >= 2, what);
+            for (QAbstractButton *button : buttons) {
+                QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+                const QString name = face->text(QAccessible::Name);
+                QVERIFY2(isJapanese(name), qPrintable(QStringLiteral("%1: %2").arg(what, name)));
+                QCOMPARE(face->role(), QAccessible::Button);
+                QVERIFY2(button->focusPolicy() & Qt::TabFocus, qPrintable(name));
+            }
+            box->hide();
+        }
     }
 
     // The question says what いいえ does, under a title that says what it is about.

@@ -12,6 +12,7 @@
 #include "scripted_report_questions.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -173,7 +174,7 @@ private slots:
         ReportTexts texts;
         frmPrint window(texts);
         QCOMPARE(window.size(), QSize(587, 469));
-        QCOMPARE(window.windowTitle(), QStringLiteral("Lumora"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("レポート"));
         QCOMPARE(window.txt(0)->geometry(), QRect(26, 33, 43, 24));
         QCOMPARE(window.txt(3)->geometry(), QRect(283, 33, 210, 24));
         QCOMPARE(window.Text2()->geometry(), QRect(24, 89, 537, 229));
@@ -292,8 +293,8 @@ private slots:
         QCOMPARE(box->toPlainText().size(), frmPrint::kImpressionsLength);
     }
 
-    // Tab and Shift+Tab go through the fields a pupil fills in and the print button, past the
-    // listings.
+    // Tab and Shift+Tab go the way the window reads: the pupil's details, the two listings
+    // (which a pupil without a mouse scrolls with the keys), the impressions, the print button.
     void tabGoesThroughTheFields()
     {
         ReportTexts texts;
@@ -306,6 +307,8 @@ private slots:
                                               window.txt(1),
                                               window.txt(2),
                                               window.txt(3),
+                                              window.Text2(),
+                                              window.Text3(),
                                               window.Text1(),
                                               window.DoPrint()};
         for (std::size_t i = 1; i < order.size(); ++i) {
@@ -317,6 +320,17 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), order[i - 1]);
         }
         QVERIFY2(window.Text1()->toPlainText().isEmpty(), "Tab is no character here");
+
+        // A long listing scrolls under the keyboard, and stays as it was.
+        QString lines;
+        for (int line = 1; line <= 60; ++line)
+            lines += QStringLiteral("ステップ %1\n").arg(line);
+        window.py_init_txt2(lines);
+        window.Text2()->setFocus();
+        QTest::keyClick(window.Text2(), Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(window.Text2()->verticalScrollBar()->value() > 0);
+        QTest::keyClick(window.Text2(), Qt::Key_X);
+        QCOMPARE(window.Text2()->toPlainText(), lines);
 
         // Space on the focused print button prints (here: asks for the printer).
         int asked = 0;
@@ -687,6 +701,56 @@ private slots:
         QVERIFY(openings[2].listing.contains(QStringLiteral("緑色")));
         QVERIFY(main.reportTexts().printStepLines.find("緑色") != std::string::npos);
         QVERIFY(!main.program().changed);
+    }
+
+    // A screen reader names every box by the words beside it and reads each listing; the print
+    // picture is a button named 印刷.
+    void screenReaderNamesEveryBox()
+    {
+        ReportTexts texts;
+        frmPrint window(texts);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        struct Expected
+        {
+            QWidget *widget;
+            const char *name;
+            QAccessible::Role role;
+        };
+        const Expected rows[] = {
+            {window.txt(0), "年", QAccessible::EditableText},
+            {window.txt(1), "組", QAccessible::EditableText},
+            {window.txt(2), "番", QAccessible::EditableText},
+            {window.txt(3), "名前", QAccessible::EditableText},
+            {window.Text2(), "制御プログラム", QAccessible::EditableText},
+            {window.Text3(), "センサー制御", QAccessible::EditableText},
+            {window.Text1(), "感想", QAccessible::EditableText},
+        };
+        for (const Expected &row : rows) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(row.widget);
+            QVERIFY(face);
+            QCOMPARE(face->text(QAccessible::Name), QString::fromUtf8(row.name));
+            QCOMPARE(face->role(), row.role);
+            QVERIFY2(face->state().focusable, row.name);
+            QVERIFY2(row.widget->focusPolicy() & Qt::TabFocus, row.name);
+        }
+        QVERIFY(QAccessible::queryAccessibleInterface(window.Text2())->state().readOnly);
+        QVERIFY(!QAccessible::queryAccessibleInterface(window.Text1())->state().readOnly);
+
+        window.py_init_txt2(QStringLiteral("1 赤 1.0\r\n2 青 2.0\r\n"));
+        QAccessibleTextInterface *listing = QAccessible::queryAccessibleInterface(window.Text2())
+                                                ->textInterface();
+        QVERIFY(listing);
+        QCOMPARE(listing->text(0, listing->characterCount()),
+                 QStringLiteral("1 赤 1.0\n2 青 2.0\n"));
+
+        QAccessibleInterface *print = QAccessible::queryAccessibleInterface(window.DoPrint());
+        QVERIFY(print);
+        QCOMPARE(print->text(QAccessible::Name), QStringLiteral("印刷"));
+        QCOMPARE(print->role(), QAccessible::Button);
+        QVERIFY(window.DoPrint()->focusPolicy() & Qt::TabFocus);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&window)->text(QAccessible::Name),
+                 QStringLiteral("レポート"));
     }
 
     // How much more the impressions take is shown, also to a screen reader; at the limit it

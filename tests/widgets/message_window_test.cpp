@@ -4,6 +4,7 @@
 #include "widgets/message_window.h"
 #include "widgets/styled_button.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -71,6 +72,10 @@ private slots:
 
     void aboutWindowLayout();
     void aboutWindowOkCloses();
+
+    void keyboardAndScreenReader_data();
+    void keyboardAndScreenReader();
+    void untitledMessageIsStillTitled();
 
 private:
     // Runs examine on the modal window once it is up, so the modal loop the test started can be
@@ -140,7 +145,7 @@ void MessageWindowTest::messageWindowSettings()
 {
     frmMsgbox window(m_owner.get());
     QCOMPARE(window.objectName(), QStringLiteral("frmMsgbox"));
-    QCOMPARE(window.windowTitle(), QStringLiteral("Lumora"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("お知らせ"));
     QCOMPARE(window.minimumSize(), QSize(230, 127));
     QCOMPARE(window.maximumSize(), QSize(230, 127));
     QVERIFY(!(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
@@ -340,6 +345,79 @@ void MessageWindowTest::aboutWindowOkCloses()
     QVERIFY2(offset.manhattanLength() <= 2,
              qPrintable(QStringLiteral("off centre by %1, %2").arg(offset.x()).arg(offset.y())));
     QVERIFY(seen.isNull());
+}
+
+void MessageWindowTest::keyboardAndScreenReader_data()
+{
+    QTest::addColumn<bool>("about");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    QTest::newRow("message, Enter") << false << int(Qt::Key_Return) << int(QDialog::Accepted);
+    QTest::newRow("message, Space") << false << int(Qt::Key_Space) << int(QDialog::Accepted);
+    QTest::newRow("message, Escape") << false << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    QTest::newRow("version, Enter") << true << int(Qt::Key_Enter) << int(QDialog::Accepted);
+    QTest::newRow("version, Escape") << true << int(Qt::Key_Escape) << int(QDialog::Rejected);
+}
+
+// Opened, the window's OK holds the focus, ringed where the flat look has no rim of its own;
+// a screen reader hears the title, what the window says (the message, or the version the
+// artwork shows) and an OK button named in Japanese. The keyboard closes it.
+void MessageWindowTest::keyboardAndScreenReader()
+{
+    QFETCH(bool, about);
+    QFETCH(int, key);
+    QFETCH(int, result);
+
+    std::unique_ptr<QDialog> window;
+    QString told;
+    if (about) {
+        window = std::make_unique<frmAbout>(m_owner.get());
+        told = QStringLiteral("Lumora　LED ライト プログラミング");
+    } else {
+        auto message = std::make_unique<frmMsgbox>(m_owner.get());
+        message->setMessage(QStringLiteral("プログラム停止"));
+        message->setWindowTitle(QStringLiteral("ライト"));
+        told = QStringLiteral("プログラム停止");
+        window = std::move(message);
+    }
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    QTRY_VERIFY(window->isActiveWindow());
+
+    auto *ok = qobject_cast<Button2 *>(QApplication::focusWidget());
+    QVERIFY(ok);
+    QCOMPARE(ok->parentWidget(), window.get());
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(ok);
+    QCOMPARE(button->role(), QAccessible::Button);
+    QCOMPARE(button->text(QAccessible::Name), QStringLiteral("OK（閉じる）"));
+    QVERIFY(ok->focusPolicy() & Qt::TabFocus);
+    if (ok->buttonStyle() == Button2::kFlatStyle) {
+        const QRgb ring = ok->palette().color(QPalette::Highlight).rgb() & RGB_MASK;
+        QCOMPARE(ok->grab().toImage().pixel(1, 1) & RGB_MASK, ring);
+    }
+
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(window.get());
+    QCOMPARE(face->text(QAccessible::Name), window->windowTitle());
+    QVERIFY(!window->windowTitle().trimmed().isEmpty());
+    QCOMPARE(face->text(QAccessible::Description), told);
+
+    QTest::keyClick(ok, Qt::Key(key));
+    QVERIFY(!window->isVisible());
+    QCOMPARE(window->result(), result);
+}
+
+// A message shown without a title still has one a pupil can read.
+void MessageWindowTest::untitledMessageIsStillTitled()
+{
+    QString title;
+    whileModal([&](QWidget *modal) {
+        title = modal->windowTitle();
+        modal->close();
+    });
+    frmMsgbox::showMessage(m_owner.get(), QStringLiteral("プログラム開始"), QString());
+    QVERIFY(!m_watchdogFired);
+    QCOMPARE(title, QStringLiteral("お知らせ"));
 }
 
 QTEST_MAIN(MessageWindowTest)

@@ -1,5 +1,6 @@
 #include "widgets/styled_button.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QImage>
@@ -84,6 +85,8 @@ private slots:
     void hotTracking();
     void arrowKeysMoveFocus_data();
     void arrowKeysMoveFocus();
+    void screenReaderSeesAPushButton();
+    void flatFocusRingFollowsTheKeyboard();
 
     void rendering_data();
     void rendering();
@@ -407,6 +410,57 @@ void StyledButtonTest::arrowKeysMoveFocus()
     QCOMPARE(clicked.count(), 0);
 }
 
+// A screen reader meets the button as a push button named by its caption (or by the name its
+// window gives it), greyed out while disabled, and can press it.
+void StyledButtonTest::screenReaderSeesAPushButton()
+{
+    Button2 *button = m_buttons[0];
+    button->setText(QStringLiteral("閉じる"));
+    showHost();
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(face);
+    QCOMPARE(face->role(), QAccessible::Button);
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("閉じる"));
+    QVERIFY(face->state().focusable);
+    button->setAccessibleName(QStringLiteral("OK（閉じる）"));
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("OK（閉じる）"));
+
+    QAccessibleActionInterface *actions = face->actionInterface();
+    QVERIFY(actions);
+    QSignalSpy clicked(button, &Button2::clicked);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(clicked.count() == 1 || clicked.wait());
+
+    button->setEnabled(false);
+    QVERIFY(face->state().disabled);
+}
+
+// The flat look rings the focus the keyboard gave or used; a click gives the focus without it.
+void StyledButtonTest::flatFocusRingFollowsTheKeyboard()
+{
+    for (Button2 *button : m_buttons) {
+        button->setButtonStyle(Button2::kFlatStyle);
+        button->setBackColor(Qt::white);
+    }
+    showHost();
+    const QRgb ring = m_buttons[1]->palette().color(QPalette::Highlight).rgb() & RGB_MASK;
+    const auto ringed = [](Button2 *button) {
+        return rgbAt(button->grab().toImage(), 1, 1) != (qRgb(255, 255, 255) & RGB_MASK);
+    };
+
+    QTest::mouseClick(m_buttons[1], Qt::LeftButton);
+    QVERIFY(m_buttons[1]->hasFocus());
+    QVERIFY(!ringed(m_buttons[1]));
+    QTest::keyClick(m_buttons[1], Qt::Key_Shift);
+    QVERIFY(ringed(m_buttons[1]));
+    QCOMPARE(rgbAt(m_buttons[1]->grab().toImage(), 1, 1), ring);
+
+    QTest::keyClick(m_buttons[1], Qt::Key_Tab);
+    QVERIFY(m_buttons[2]->hasFocus());
+    QVERIFY(ringed(m_buttons[2]));
+    QVERIFY(!ringed(m_buttons[1]));
+}
+
 void StyledButtonTest::rendering_data()
 {
     QTest::addColumn<int>("style");
@@ -596,8 +650,22 @@ void StyledButtonTest::rendering()
         expected.append({QPoint(0, midY), topLeft, "left border"});
         expected.append({QPoint(midX, h - 1), bottomRight, "bottom border"});
         expected.append({QPoint(w - 1, midY), bottomRight, "right border"});
-        expected.append({QPoint(1, 1), back, "background"});
-        expected.append({QPoint(w - 2, h - 2), back, "background"});
+        if (look == Look::Focused) {
+            // Nothing else marks the focus of the flat look: a two-pixel ring inside the border.
+            const QRgb ring = palette.color(QPalette::Highlight).rgb() & RGB_MASK;
+            QVERIFY(channelDistance(ring, back) > 40);
+            for (const QPoint &point : {QPoint(1, 1),
+                                        QPoint(midX, 2),
+                                        QPoint(2, midY),
+                                        QPoint(w - 2, midY),
+                                        QPoint(midX, h - 3),
+                                        QPoint(w - 3, h - 3)})
+                expected.append({point, ring, "focus ring"});
+            expected.append({QPoint(3, 3), back, "background inside the ring"});
+        } else {
+            expected.append({QPoint(1, 1), back, "background"});
+            expected.append({QPoint(w - 2, h - 2), back, "background"});
+        }
     }
 
     for (const Expected &point : expected) {
