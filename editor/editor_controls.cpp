@@ -1,5 +1,6 @@
 #include "editor/editor_controls.h"
 
+#include "widgets/accessible_control.h"
 #include "widgets/artwork.h"
 
 #include <QDrag>
@@ -15,6 +16,54 @@ namespace lumora {
 namespace {
 
 const QString kTileMimeType = QStringLiteral("application/x-lumora-tile");
+
+} // namespace
+
+std::optional<KeyGesture> keyGestureOf(int key, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;
+    if (key == Qt::Key_F10 && held == Qt::ShiftModifier)
+        return KeyGesture::Menu;
+    if (held != Qt::NoModifier)
+        return std::nullopt;
+    switch (key) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return KeyGesture::Activate;
+    case Qt::Key_Escape:
+        return KeyGesture::Cancel;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        return KeyGesture::Clear;
+    case Qt::Key_Menu:
+        return KeyGesture::Menu;
+    case Qt::Key_Left:
+        return KeyGesture::Left;
+    case Qt::Key_Right:
+        return KeyGesture::Right;
+    case Qt::Key_Up:
+        return KeyGesture::Up;
+    case Qt::Key_Down:
+        return KeyGesture::Down;
+    default:
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+// Hands a key to whoever listens for its gesture; a key no gesture means goes its usual way.
+template<typename Control>
+bool sendKeyGesture(Control *control, QKeyEvent *event)
+{
+    const std::optional<KeyGesture> gesture = keyGestureOf(event->key(), event->modifiers());
+    if (!gesture)
+        return false;
+    event->accept();
+    emit control->keyGesture(*gesture);
+    return true;
+}
 
 } // namespace
 
@@ -50,6 +99,47 @@ DragTile::DragTile(const TileRef &tile, QWidget *parent)
     , m_tile(tile)
 {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleRole(this, QAccessible::Button);
+}
+
+void DragTile::setCarried(bool carried)
+{
+    m_carried = carried;
+    update();
+}
+
+void DragTile::keyPressEvent(QKeyEvent *event)
+{
+    m_focusCue.keyUsed(this);
+    if (!sendKeyGesture(this, event))
+        QLabel::keyPressEvent(event);
+}
+
+void DragTile::focusInEvent(QFocusEvent *event)
+{
+    m_focusCue.focusIn(this, event);
+    QLabel::focusInEvent(event);
+}
+
+void DragTile::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QLabel::focusOutEvent(event);
+}
+
+void DragTile::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    QPainter painter(this);
+    if (m_carried) {
+        // Lifted out: the place it left is pale, edged with the dashes of a cut-out.
+        painter.fillRect(rect(), QColor(255, 255, 255, 150));
+        painter.setPen(QPen(Qt::white, 2, Qt::DashLine));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    if (m_focusCue.shown(this))
+        drawFocusFrame(painter, QRectF(rect()));
 }
 
 QPixmap DragTile::dragImage() const
@@ -59,6 +149,7 @@ QPixmap DragTile::dragImage() const
 
 void DragTile::mousePressEvent(QMouseEvent *event)
 {
+    m_focusCue.mouseUsed(this);
     if (event->button() != Qt::LeftButton) {
         QLabel::mousePressEvent(event);
         return;
@@ -91,6 +182,36 @@ DropPicture::DropPicture(QWidget *parent)
 {
     setAcceptDrops(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleRole(this, QAccessible::Button);
+}
+
+void DropPicture::keyPressEvent(QKeyEvent *event)
+{
+    m_focusCue.keyUsed(this);
+    if (!sendKeyGesture(this, event))
+        QLabel::keyPressEvent(event);
+}
+
+void DropPicture::focusInEvent(QFocusEvent *event)
+{
+    m_focusCue.focusIn(this, event);
+    QLabel::focusInEvent(event);
+}
+
+void DropPicture::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QLabel::focusOutEvent(event);
+}
+
+void DropPicture::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    if (m_focusCue.shown(this)) {
+        QPainter painter(this);
+        drawFocusFrame(painter, QRectF(rect()));
+    }
 }
 
 QString DropPicture::refusalFor(const QMimeData *data) const
@@ -125,28 +246,50 @@ void DropPicture::dropEvent(QDropEvent *event)
 
 void DropPicture::mousePressEvent(QMouseEvent *event)
 {
+    m_focusCue.mouseUsed(this);
     emit pressed(event->button(), event->globalPosition().toPoint());
 }
 
-SwitchButton::SwitchButton(const QString &name,
-                           const QPixmap &dark,
-                           const QPixmap &lit,
-                           QWidget *parent)
+SwitchButton::SwitchButton(const QPixmap &dark, const QPixmap &lit, QWidget *parent)
     : QAbstractButton(parent)
-    , m_name(name)
     , m_dark(dark)
     , m_lit(lit)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setText(name);
-    setAccessibleName(name);
+}
+
+void SwitchButton::pair(SwitchButton *on, SwitchButton *off, const QString &sensor)
+{
+    on->m_sensor = sensor;
+    on->m_other = off;
+    on->m_isOnHalf = true;
+    off->m_sensor = sensor;
+    off->m_other = on;
+    setAccessibleRole(on, QAccessible::CheckBox);
+    setAccessibleRole(off, QAccessible::Button);
+    // The keyboard reaches "off" through the "on" half's Space: one Tab stop for one switch.
+    off->setFocusPolicy(Qt::NoFocus);
+    on->nameSwitch();
+    off->nameSwitch();
+}
+
+void SwitchButton::nameSwitch()
+{
+    if (m_isOnHalf) {
+        const bool on = m_selected;
+        setText(m_sensor + (on ? QStringLiteral("、オン") : QStringLiteral("、オフ")));
+        setAccessibleName(text());
+        setAccessibleChecked(this, on);
+    } else if (m_other) {
+        setText(m_sensor + QStringLiteral("をオフにする"));
+        setAccessibleName(text());
+    }
 }
 
 void SwitchButton::setSelected(bool selected)
 {
     m_selected = selected;
-    // A screen reader says which half is chosen, as the light does for the eye.
-    setAccessibleName(selected ? m_name + QStringLiteral("（選択中）") : m_name);
+    nameSwitch();
     update();
 }
 
@@ -160,19 +303,16 @@ void SwitchButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QPixmap &shown = pixmap();
     painter.drawPixmap(0, 0, shown);
-    if (hasFocus()) {
-        // The keyboard's place, in white dots on the window's dark blue.
+    if (m_focusCue.shown(this)) {
         const QSizeF size = shown.deviceIndependentSize();
-        const QRectF around = QRectF(QPointF(0, 0), size).adjusted(1.5, 1.5, -1.5, -1.5);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(around, around.height() / 2, around.height() / 2);
+        const QRectF around = QRectF(QPointF(0, 0), size);
+        drawFocusFrame(painter, around, around.height() / 2);
     }
 }
 
 void SwitchButton::mousePressEvent(QMouseEvent *event)
 {
+    m_focusCue.mouseUsed(this);
     m_held = true;
     update();
     event->accept();
@@ -188,14 +328,29 @@ void SwitchButton::mouseReleaseEvent(QMouseEvent *event)
         click();
 }
 
+void SwitchButton::focusInEvent(QFocusEvent *event)
+{
+    m_focusCue.focusIn(this, event);
+    QAbstractButton::focusInEvent(event);
+}
+
 void SwitchButton::keyPressEvent(QKeyEvent *event)
 {
-    // Space is the button's own key; Enter chooses the half as well, as a pupil tries first.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
+    m_focusCue.keyUsed(this);
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter as well as Space: a pupil tries Enter first.
+        event->accept();
+        if (m_isOnHalf)
+            emit keyboardToggle();
+        else
+            click();
         return;
+    default:
+        QAbstractButton::keyPressEvent(event);
     }
-    QAbstractButton::keyPressEvent(event);
 }
 
 void RoundedFrame::paintEvent(QPaintEvent *)

@@ -3,6 +3,7 @@
 // The small picture controls the main window is built from: tiles that are dragged, pictures
 // that take drops, picture buttons, switch buttons and the rounded frames.
 
+#include "widgets/focus_cue.h"
 #include "widgets/picture_button.h"
 
 #include <QAbstractButton>
@@ -33,12 +34,27 @@ struct TileRef
 constexpr int kRepeatStartTile = 8;
 constexpr int kRepeatEndTile = 9;
 
+// What a key means on the pictures a pupil composes with: the same few gestures on a tile, a step,
+// a marker panel or a condition cell.
+enum class KeyGesture {
+    Activate, // Space or Enter: pick a tile up, put it down, open what the place opens
+    Cancel,   // Escape: put a carried tile back
+    Clear,    // Delete or Backspace: empty the place
+    Menu,     // the Menu key or Shift+F10: the place's menu
+    Left,
+    Right,
+    Up,
+    Down,
+};
+std::optional<KeyGesture> keyGestureOf(int key, Qt::KeyboardModifiers modifiers);
+
 // Drag data of our tiles; any other drag reads as no tile.
 QMimeData *tileMimeData(const TileRef &tile);
 std::optional<TileRef> tileFromMimeData(const QMimeData *data);
 
 // A palette or light tile: a picture that starts a drag when pressed with the left button,
-// showing its own drag image.
+// showing its own drag image. From the keyboard it is picked up instead (the window decides what
+// that means); while carried it shows lifted out of the palette.
 class DragTile : public QLabel
 {
     Q_OBJECT
@@ -58,11 +74,25 @@ public:
     // Whether a tile is being carried now, from the press until the drop or the cancel.
     static bool isDragging() { return s_dragsUnderway > 0; }
 
+    // Picked up from the keyboard and not yet put down.
+    void setCarried(bool carried);
+    bool isCarried() const { return m_carried; }
+
+signals:
+    void keyGesture(lumora::KeyGesture gesture);
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     static inline int s_dragsUnderway = 0;
+
+    FocusCue m_focusCue;
+    bool m_carried = false;
 
     TileRef m_tile;
     QString m_dragArtwork;
@@ -94,32 +124,41 @@ signals:
     // The rule's answer for a drag over the picture, and for a drop it refuses.
     void dragJudged(const QString &refusal);
     void pressed(Qt::MouseButton button, QPoint globalPosition);
+    void keyGesture(lumora::KeyGesture gesture);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QString refusalFor(const QMimeData *data) const;
 
     DropRule m_rule;
+    FocusCue m_focusCue;
 };
 
 // One half of a sensor's on/off switch. The half that is the switch's state is lit and pressed
 // in, the other dark, so the state shows at a glance; a half also lights while a mouse button
-// is held on it. Any mouse button's release over it clicks, and so do Space and Enter.
+// is held on it. Any mouse button's release over it clicks.
+//
+// To the keyboard and a screen reader the two halves are one switch: the "on" half takes the
+// focus for both, is a check box whose name says the state, and Space or Enter on it asks for the
+// switch to be turned over (keyboardToggle).
 class SwitchButton : public QAbstractButton
 {
     Q_OBJECT
 
 public:
-    // `name` is what a screen reader says for the half, such as "音センサー オン".
-    SwitchButton(const QString &name,
-                 const QPixmap &dark,
-                 const QPixmap &lit,
-                 QWidget *parent = nullptr);
+    SwitchButton(const QPixmap &dark, const QPixmap &lit, QWidget *parent = nullptr);
+
+    // Makes `on` and `off` one switch called `sensor` (such as "音センサー").
+    static void pair(SwitchButton *on, SwitchButton *off, const QString &sensor);
 
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
@@ -133,11 +172,20 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+signals:
+    void keyboardToggle();
 
 private:
     bool isLit() const { return m_selected || m_held || isDown(); }
+    // The switch's name as a screen reader says it, with its state.
+    void nameSwitch();
 
-    QString m_name;
+    QString m_sensor;
+    SwitchButton *m_other = nullptr;
+    bool m_isOnHalf = false;
+    FocusCue m_focusCue;
     QPixmap m_dark;
     QPixmap m_lit;
     bool m_selected = false;

@@ -5,6 +5,7 @@
 #include "model/program_file.h"
 #include "report/report_window.h"
 #include "widgets/about_window.h"
+#include "widgets/accessible_control.h"
 #include "widgets/artwork.h"
 #include "widgets/fonts.h"
 #include "widgets/marker_panel.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -212,6 +215,7 @@ frmMain::frmMain(QWidget *parent)
     buildStrip(client);
     buildSensorA(client);
     buildLowerBand(client);
+    connectKeyboard();
 
     // The line below the window where a refused drop says why.
     statusBar()->setSizeGripEnabled(false);
@@ -305,6 +309,14 @@ void frmMain::buildMenus()
                          QKeySequence(Qt::CTRL | Qt::Key_C));
     m_mnuEqC->setCheckable(true);
     connect(m_mnuEqC, &QAction::triggered, this, &frmMain::toggleInfraredPanel);
+    addSeparator(display, "mnuEqSep");
+    // The report button's way for a pupil without a mouse.
+    QAction *report = addAction(display,
+                                "mnuReport",
+                                QStringLiteral("テキスト表示とレポート(&P)..."),
+                                QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(report, &QAction::triggered, this, &frmMain::reportRequested);
+    connect(report, &QAction::triggered, this, &frmMain::showReport);
 
     QMenu *run = menuBar()->addMenu(QStringLiteral("実行(&R)"));
     run->setObjectName(QStringLiteral("mnuRun"));
@@ -319,6 +331,9 @@ void frmMain::buildMenus()
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     help->setObjectName(QStringLiteral("mnuHelp"));
+    QAction *doctor = addAction(help, "mnuHelpDoctor", QStringLiteral("接続を調べる(&D)..."));
+    connect(doctor, &QAction::triggered, this, &frmMain::deviceHelpRequested);
+    addSeparator(help, "mnuHelpSep");
     QAction *about = addAction(help, "mnuHelpA", QStringLiteral("バージョン情報(&A)"));
     connect(about, &QAction::triggered, this, [this] { frmAbout::showVersion(this); });
 
@@ -466,6 +481,7 @@ void frmMain::buildStrip(QWidget *client)
                 const LightProgram before = m_program;
                 (void) m_program.setTime(i, value);
                 markChangedUnlessSame(before);
+                nameControls();
                 // An arrow held down spins on; it is one step when it is let go.
                 if (!selector->udVertical()->isRepeating())
                     recordGesture();
@@ -482,6 +498,8 @@ void frmMain::buildStrip(QWidget *client)
     m_scroll->setSingleStep(kScrollArrowStep);
     m_scroll->setPageStep(kScrollTrackStep);
     m_scroll->setTracking(true);
+    m_scroll->setFocusPolicy(Qt::StrongFocus);
+    m_scroll->setAccessibleName(QStringLiteral("制御プログラムのスクロール"));
     connect(m_scroll, &QScrollBar::valueChanged, this, [this](int position) {
         m_picContent->move(kContentGeometry.left() - position, kContentGeometry.top());
     });
@@ -608,6 +626,7 @@ void frmMain::buildSensorA(QWidget *client)
             const LightProgram before = m_program;
             (void) m_program.setLightSensitivity(value);
             markChangedUnlessSame(before);
+            nameControls();
             // A drag is one step, taken when the thumb is let go.
             if (!m_lightSlider->dragging())
                 recordGesture();
@@ -637,14 +656,18 @@ void frmMain::buildPanelB()
     const QPixmap onLit = artworkPixmap(QStringLiteral("switch_on_pressed"));
     const QPixmap offDark = artworkPixmap(QStringLiteral("switch_off_raised"));
     const QPixmap offLit = artworkPixmap(QStringLiteral("switch_off_pressed"));
-    m_soundOn = new SwitchButton(QStringLiteral("音センサー オン"), onDark, onLit, m_picB);
+    m_soundOn = new SwitchButton(onDark, onLit, m_picB);
     m_soundOn->setObjectName(QStringLiteral("PicSound0"));
     m_soundOn->setGeometry(56, 39, 65, 17);
     connect(m_soundOn, &SwitchButton::clicked, this, [this] { setSoundSwitch(true); });
-    m_soundOff = new SwitchButton(QStringLiteral("音センサー オフ"), offDark, offLit, m_picB);
+    m_soundOff = new SwitchButton(offDark, offLit, m_picB);
     m_soundOff->setObjectName(QStringLiteral("PicSound1"));
     m_soundOff->setGeometry(56, 60, 65, 17);
     connect(m_soundOff, &SwitchButton::clicked, this, [this] { setSoundSwitch(false); });
+    SwitchButton::pair(m_soundOn, m_soundOff, QStringLiteral("音センサー"));
+    connect(m_soundOn, &SwitchButton::keyboardToggle, this, [this] {
+        setSoundSwitch(!m_program.sensors.soundOn);
+    });
 
     // Tall enough for the face's line, and still clear of the frame below.
     caption(m_picB, QStringLiteral("感度"), QRect(163, 12, 28, 14));
@@ -669,6 +692,7 @@ void frmMain::buildPanelB()
             const LightProgram before = m_program;
             (void) m_program.setSoundSensitivity(value);
             markChangedUnlessSame(before);
+            nameControls();
             if (!m_soundSlider->dragging())
                 recordGesture();
         }
@@ -691,20 +715,22 @@ void frmMain::buildPanelC()
     m_rayIndicator[1] = picture(m_picC, {}, QRect(160, 60, 28, 19));
     m_rayIndicator[1]->setObjectName(QStringLiteral("PicRayopt2"));
 
-    m_rayOn = new SwitchButton(QStringLiteral("赤外線センサー オン"),
-                               artworkPixmap(QStringLiteral("switch_on_raised")),
+    m_rayOn = new SwitchButton(artworkPixmap(QStringLiteral("switch_on_raised")),
                                artworkPixmap(QStringLiteral("switch_on_pressed")),
                                m_picC);
     m_rayOn->setObjectName(QStringLiteral("PicRay0"));
     m_rayOn->setGeometry(192, 39, 65, 17);
     connect(m_rayOn, &SwitchButton::clicked, this, [this] { setInfraredSwitch(true); });
-    m_rayOff = new SwitchButton(QStringLiteral("赤外線センサー オフ"),
-                                artworkPixmap(QStringLiteral("switch_off_raised")),
+    m_rayOff = new SwitchButton(artworkPixmap(QStringLiteral("switch_off_raised")),
                                 artworkPixmap(QStringLiteral("switch_off_pressed")),
                                 m_picC);
     m_rayOff->setObjectName(QStringLiteral("PicRay1"));
     m_rayOff->setGeometry(192, 60, 65, 17);
     connect(m_rayOff, &SwitchButton::clicked, this, [this] { setInfraredSwitch(false); });
+    SwitchButton::pair(m_rayOn, m_rayOff, QStringLiteral("赤外線センサー"));
+    connect(m_rayOn, &SwitchButton::keyboardToggle, this, [this] {
+        setInfraredSwitch(!m_program.sensors.infraredOn);
+    });
 }
 
 void frmMain::buildLowerBand(QWidget *client)
@@ -730,10 +756,16 @@ void frmMain::buildLowerBand(QWidget *client)
     // One pixel taller than first drawn: the face's line at this size takes 17 pixels.
     m_txtTrans = caption(m_picSend, QStringLiteral("プログラム転送"), QRect(32, 28, 102, 17), 11.25);
     m_txtTrans->setObjectName(QStringLiteral("txtTrans"));
-    m_picWarning = picture(m_picSend,
-                           artworkPixmap(QStringLiteral("warning")),
-                           QRect(147, 21, 33, 31));
+    // The warning is a button: it opens the connection doctor, from the keyboard too.
+    m_picWarning = new PictureButton(m_picSend);
     m_picWarning->setObjectName(QStringLiteral("PicWarning"));
+    m_picWarning->setPixmap(artworkPixmap(QStringLiteral("warning")));
+    m_picWarning->resize(33, 31);
+    m_picWarning->setRestingPosition(QPoint(147, 21));
+    connect(m_picWarning, &PictureButton::clicked, this, [this] {
+        if (m_deviceLook == DeviceLook::NoDevice)
+            emit deviceHelpRequested();
+    });
     m_picSendIcon = new PictureButton(m_picSend);
     m_picSendIcon->setObjectName(QStringLiteral("PicSendicon"));
     m_picSendIcon->setPixmap(artworkPixmap(QStringLiteral("transfer_button")));
@@ -748,8 +780,7 @@ void frmMain::buildLowerBand(QWidget *client)
                             Qt::AlignLeft | Qt::AlignVCenter);
     m_txtNoDevice->setObjectName(QStringLiteral("txtNodevice"));
     m_txtNoDevice->setWordWrap(true);
-    for (QLabel *help : {m_picWarning, m_txtNoDevice})
-        help->installEventFilter(this);
+    m_txtNoDevice->installEventFilter(this);
 
     m_picReport = new QWidget(client);
     m_picReport->setObjectName(QStringLiteral("PicReport"));
@@ -846,6 +877,7 @@ void frmMain::refreshFromModel()
     m_mnuEqb->setChecked(sensors.soundShown);
     m_mnuEqC->setChecked(sensors.infraredShown);
     layOutLowerBand();
+    nameControls();
     m_refreshing = false;
     recordGesture();
 }
@@ -922,9 +954,10 @@ void frmMain::showDeviceLook(DeviceLook look)
     m_txtNoDevice->setText(look == DeviceLook::Checking ? kCheckingText : kNoDeviceText);
     m_txtNoDevice->setVisible(!connected);
     m_picWarning->setVisible(look == DeviceLook::NoDevice);
+    nameControls();
     // Without a light, the warning is a way to find out why.
     const bool helps = look == DeviceLook::NoDevice;
-    for (QLabel *help : {m_picWarning, m_txtNoDevice}) {
+    for (QLabel *help : {static_cast<QLabel *>(m_picWarning), m_txtNoDevice}) {
         help->setCursor(helps ? Qt::PointingHandCursor : Qt::ArrowCursor);
         help->setToolTip(helps ? kDeviceHelpTip : QString());
     }
@@ -1338,6 +1371,31 @@ void frmMain::closeEvent(QCloseEvent *event)
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && m_picContent && m_picContent->isAncestorOf(widget)) {
+            scrollIntoView(widget);
+            for (int i = 0; i < kStepCount; ++i) {
+                if (widget == m_picAction[i] || widget == m_pnlCycle[i]
+                    || m_UpDown1[i]->isAncestorOf(widget))
+                    m_stripCursor = i;
+            }
+        }
+    }
+    // The time's arrows take Up and Down; Left and Right move along the strip, as they do on the
+    // step pictures, instead of changing a time the pupil is only passing.
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        for (int i = 0; i < kStepCount; ++i) {
+            if (watched != m_UpDown1[i]->udVertical())
+                continue;
+            if (const std::optional<KeyGesture> gesture = keyGestureOf(key->key(), key->modifiers());
+                gesture == KeyGesture::Left || gesture == KeyGesture::Right) {
+                focusPlace(Place::TimeBox, i + (gesture == KeyGesture::Left ? -1 : 1));
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::Wheel) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && m_stripHolder
@@ -1348,8 +1406,7 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         }
     }
     // The warning and its sentence open the connection doctor.
-    if ((watched == m_picWarning || watched == m_txtNoDevice)
-        && event->type() == QEvent::MouseButtonRelease
+    if (watched == m_txtNoDevice && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
         && m_deviceLook == DeviceLook::NoDevice) {
         emit deviceHelpRequested();
@@ -1383,6 +1440,386 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+namespace {
+
+// The names a screen reader says. A colour is read as the pupil sees it on the tile; the report's
+// old form of 青 would be read as an unfamiliar character.
+QString spokenColour(LedColour colour)
+{
+    QString name = QString::fromStdString(std::string(colourName(colour)));
+    name.replace(QChar(0x9751), QChar(0x9752));
+    return name;
+}
+
+QString spokenTime(int timeIndex)
+{
+    const QString text = QString::fromStdString(timeText(timeIndex));
+    if (timeIndex >= kFirstTimeIndex && timeIndex <= kLastTimedIndex)
+        return text + QStringLiteral(" 秒");
+    return text;
+}
+
+QString spokenMark(const RepeatMark &mark)
+{
+    switch (mark.kind) {
+    case RepeatMark::Kind::None:
+        return QStringLiteral("なし");
+    case RepeatMark::Kind::Start:
+        return QStringLiteral("開始");
+    case RepeatMark::Kind::End:
+        return QStringLiteral("%1 回").arg(mark.count);
+    case RepeatMark::Kind::ContinuousEnd:
+        return QStringLiteral("連続点灯");
+    }
+    return {};
+}
+
+QString signedNumber(int value)
+{
+    return value > 0 ? QStringLiteral("+%1").arg(value) : QString::number(value);
+}
+
+// The words on the light tiles a, b, c, d, and the two halves of each condition.
+const std::array<QString, 4> kLightTileWords = {QStringLiteral("明るい"),
+                                                QStringLiteral("暗い"),
+                                                QStringLiteral("点灯"),
+                                                QStringLiteral("消灯")};
+
+QString tileName(const TileRef &tile)
+{
+    if (tile.family == TileRef::Family::Light)
+        return QStringLiteral("「%1」のタイル").arg(kLightTileWords[tile.index]);
+    if (tile.index == kRepeatStartTile)
+        return QStringLiteral("リピート「開始」のタイル");
+    if (tile.index == kRepeatEndTile)
+        return QStringLiteral("リピート「1回」のタイル");
+    return QStringLiteral("%1のタイル").arg(spokenColour(static_cast<LedColour>(tile.index)));
+}
+
+QString cellHeading(int cell)
+{
+    return QStringLiteral("条件 %1 の%2")
+        .arg(cell / 2 + 1)
+        .arg(cell % 2 == 0 ? QStringLiteral("光センサー感知") : QStringLiteral("ＬＥＤ反応"));
+}
+
+const QString kCarryingHint = QStringLiteral(
+    "%1を持っています。置く場所で Enter を押します。Esc でもどします。");
+const QString kNothingCarried = QStringLiteral(
+    "上のタイルで Enter を押して持ってから、ここで Enter を押します。");
+
+} // namespace
+
+void frmMain::connectKeyboard()
+{
+    for (int k = 0; k < int(m_picLed.size()); ++k) {
+        connect(m_picLed[k], &DragTile::keyGesture, this, [this, k](KeyGesture gesture) {
+            keyGestureOn(Place::PaletteTile, k, gesture);
+        });
+    }
+    for (int t = 0; t < int(m_picLedA.size()); ++t) {
+        connect(m_picLedA[t], &DragTile::keyGesture, this, [this, t](KeyGesture gesture) {
+            keyGestureOn(Place::LightTile, t, gesture);
+        });
+    }
+    for (int i = 0; i < kStepCount; ++i) {
+        connect(m_picAction[i], &DropPicture::keyGesture, this, [this, i](KeyGesture gesture) {
+            keyGestureOn(Place::Step, i, gesture);
+        });
+        connect(m_pnlCycle[i],
+                &Panel::KeyDown,
+                this,
+                [this, i](int key, Qt::KeyboardModifiers modifiers, bool *taken) {
+                    if (const std::optional<KeyGesture> gesture = keyGestureOf(key, modifiers)) {
+                        *taken = true;
+                        keyGestureOn(Place::MarkerPanel, i, *gesture);
+                    }
+                });
+        m_pnlCycle[i]->setFocusPolicy(Qt::StrongFocus);
+        setAccessibleRole(m_pnlCycle[i], QAccessible::Button);
+    }
+    for (int c = 0; c < kLightSlotCount; ++c) {
+        connect(m_picActionA[c], &DropPicture::keyGesture, this, [this, c](KeyGesture gesture) {
+            keyGestureOn(Place::ConditionCell, c, gesture);
+        });
+    }
+
+    // Tab follows the order a pupil reads the window in. Hidden and disabled controls (a step's
+    // time without a colour, a hidden sensor panel) are passed over by Qt itself.
+    QList<QWidget *> order;
+    for (DragTile *tile : m_picLed)
+        order << tile;
+    for (int i = 0; i < kStepCount; ++i)
+        order << m_pnlCycle[i] << m_picAction[i] << m_UpDown1[i]->udVertical();
+    order << m_scroll;
+    for (DragTile *tile : m_picLedA)
+        order << tile;
+    for (DropPicture *cell : m_picActionA)
+        order << cell;
+    order << m_lightSlider << m_soundOn << m_soundSlider << m_rayOn << m_picSendIcon << m_picWarning
+          << m_picReportIcon;
+    for (int k = 1; k < order.size(); ++k)
+        setTabOrder(order[k - 1], order[k]);
+}
+
+QWidget *frmMain::placeWidget(Place place, int index) const
+{
+    switch (place) {
+    case Place::PaletteTile:
+        return m_picLed[index];
+    case Place::LightTile:
+        return m_picLedA[index];
+    case Place::Step:
+        return m_picAction[index];
+    case Place::MarkerPanel:
+        return m_pnlCycle[index];
+    case Place::TimeBox:
+        return m_UpDown1[index]->udVertical();
+    case Place::ConditionCell:
+        return m_picActionA[index];
+    }
+    return nullptr;
+}
+
+void frmMain::focusPlace(Place place, int index)
+{
+    const int count = place == Place::PaletteTile     ? int(m_picLed.size())
+                      : place == Place::LightTile     ? int(m_picLedA.size())
+                      : place == Place::ConditionCell ? kLightSlotCount
+                                                      : kStepCount;
+    if (index < 0 || index >= count)
+        return;
+    // A step without a colour has no time to go to; its picture is the nearest thing.
+    if (place == Place::TimeBox && !m_UpDown1[index]->isEnabled())
+        place = Place::Step;
+    placeWidget(place, index)->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMain::keyGestureOn(Place place, int index, KeyGesture gesture)
+{
+    const bool tile = place == Place::PaletteTile || place == Place::LightTile;
+    switch (gesture) {
+    case KeyGesture::Activate:
+        if (tile) {
+            pickUpTile(
+                {place == Place::PaletteTile ? TileRef::Family::Palette : TileRef::Family::Light,
+                 index});
+        } else if (m_carried) {
+            putTileDown(place, index);
+        } else if (place == Place::MarkerPanel && !m_program.steps[index].repeatMark.isNone()) {
+            // The count belongs to the block's end; from its start, the end that closes it.
+            int end = index;
+            while (end < kStepCount && !m_program.steps[end].repeatMark.isEnd()
+                   && (end == index || !m_program.steps[end].repeatMark.isStart()))
+                ++end;
+            if (end < kStepCount && m_program.steps[end].repeatMark.isEnd())
+                editRepeatCount(end);
+        } else if (place != Place::TimeBox) {
+            showDropVerdict(kNothingCarried);
+        }
+        return;
+    case KeyGesture::Cancel:
+        putTileBack();
+        return;
+    case KeyGesture::Clear:
+        if (place == Place::Step) {
+            m_selectedStep = index;
+            clearSelectedStep();
+        } else if (place == Place::MarkerPanel || place == Place::ConditionCell) {
+            m_filterIsCondition = place == Place::ConditionCell;
+            m_filterIndex = index;
+            clearFilterTarget();
+        }
+        return;
+    case KeyGesture::Menu:
+        openMenuOf(place, index);
+        return;
+    case KeyGesture::Left:
+    case KeyGesture::Right:
+        focusPlace(place, index + (gesture == KeyGesture::Left ? -1 : 1));
+        return;
+    case KeyGesture::Up:
+        if (place == Place::Step)
+            focusPlace(Place::MarkerPanel, index);
+        return;
+    case KeyGesture::Down:
+        if (place == Place::Step)
+            focusPlace(Place::TimeBox, index);
+        else if (place == Place::MarkerPanel)
+            focusPlace(Place::Step, index);
+        return;
+    }
+}
+
+void frmMain::pickUpTile(const TileRef &tile)
+{
+    putTileBack();
+    m_carried = tile;
+    DragTile *picture = tile.family == TileRef::Family::Palette ? m_picLed[tile.index]
+                                                                : m_picLedA[tile.index];
+    picture->setCarried(true);
+    // Straight to where the tile goes, so a pupil does not Tab past the whole palette.
+    if (tile.family == TileRef::Family::Light) {
+        int cell = 0;
+        while (cell < kLightSlotCount && !conditionCellDropRefusal(cell, tile).isEmpty())
+            ++cell;
+        focusPlace(Place::ConditionCell, cell < kLightSlotCount ? cell : 0);
+    } else if (tile.index == kRepeatStartTile || tile.index == kRepeatEndTile) {
+        focusPlace(Place::MarkerPanel, m_stripCursor);
+    } else {
+        focusPlace(Place::Step, m_stripCursor);
+    }
+    statusBar()->showMessage(kCarryingHint.arg(tileName(tile)));
+    nameControls();
+}
+
+void frmMain::putTileBack()
+{
+    if (!m_carried)
+        return;
+    const TileRef tile = *m_carried;
+    m_carried.reset();
+    DragTile *picture = tile.family == TileRef::Family::Palette ? m_picLed[tile.index]
+                                                                : m_picLedA[tile.index];
+    picture->setCarried(false);
+    statusBar()->clearMessage();
+    nameControls();
+    // Escape from where the tile was being taken returns to the tile.
+    if (QWidget *focused = focusWidget();
+        focused && focused != picture
+        && (m_picContent->isAncestorOf(focused)
+            || std::count(m_picActionA.begin(), m_picActionA.end(), focused)))
+        picture->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMain::putTileDown(Place place, int index)
+{
+    const std::optional<TileRef> tile = m_carried;
+    QString refusal;
+    switch (place) {
+    case Place::Step:
+        refusal = stepDropRefusal(index, tile);
+        break;
+    case Place::MarkerPanel:
+        refusal = repeatPanelDropRefusal(index, tile);
+        break;
+    case Place::ConditionCell:
+        refusal = conditionCellDropRefusal(index, tile);
+        break;
+    default:
+        return;
+    }
+    if (!refusal.isEmpty()) {
+        // The tile stays in hand, so the pupil can take it on to a place that takes it.
+        showDropVerdict(refusal);
+        return;
+    }
+    m_carried.reset();
+    (tile->family == TileRef::Family::Palette ? m_picLed[tile->index] : m_picLedA[tile->index])
+        ->setCarried(false);
+    statusBar()->clearMessage();
+    switch (place) {
+    case Place::Step:
+        dropOnStep(index, tile);
+        break;
+    case Place::MarkerPanel:
+        dropOnRepeatPanel(index, tile);
+        break;
+    default:
+        dropOnConditionCell(index, tile);
+        break;
+    }
+}
+
+void frmMain::openMenuOf(Place place, int index)
+{
+    QWidget *widget = placeWidget(place, index);
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    switch (place) {
+    case Place::Step:
+        pressOnStep(index, Qt::RightButton, at);
+        break;
+    case Place::MarkerPanel:
+        pressOnRepeatPanel(index, Qt::RightButton, at);
+        break;
+    case Place::ConditionCell:
+        pressOnConditionCell(index, Qt::RightButton, at);
+        break;
+    default:
+        break;
+    }
+}
+
+void frmMain::scrollIntoView(QWidget *stripPart)
+{
+    const int left = stripPart->mapTo(m_picContent, QPoint(0, 0)).x();
+    const int right = left + stripPart->width();
+    const int shown = kHolderGeometry.width() - 2;
+    // A little of the neighbouring step shows too, so the pupil sees where the strip goes on.
+    constexpr int kMargin = 8;
+    int position = m_scroll->value();
+    if (left - kMargin < position)
+        position = left - kMargin;
+    else if (right + kMargin > position + shown)
+        position = right + kMargin - shown;
+    m_scroll->setValue(std::clamp(position, m_scroll->minimum(), m_scroll->maximum()));
+}
+
+void frmMain::nameControls()
+{
+    const QString carried = m_carried ? QStringLiteral("、持っています") : QString();
+    for (int k = 0; k < int(m_picLed.size()); ++k) {
+        const TileRef tile{TileRef::Family::Palette, k};
+        m_picLed[k]->setAccessibleName(tileName(tile) + (m_carried == tile ? carried : QString()));
+    }
+    for (int t = 0; t < int(m_picLedA.size()); ++t) {
+        const TileRef tile{TileRef::Family::Light, t};
+        m_picLedA[t]->setAccessibleName(tileName(tile) + (m_carried == tile ? carried : QString()));
+    }
+    for (int i = 0; i < kStepCount; ++i) {
+        const Step &step = m_program.steps[i];
+        const QString number = QStringLiteral("ステップ %1").arg(i + 1);
+        m_picAction[i]->setAccessibleName(
+            step.hasColour()
+                ? QStringLiteral("%1、%2、%3")
+                      .arg(number, spokenColour(step.colour), spokenTime(step.timeIndex))
+                : number + QStringLiteral("、色なし"));
+        m_pnlCycle[i]->setAccessibleName(
+            QStringLiteral("%1 のリピート、%2").arg(number, spokenMark(step.repeatMark)));
+        const QString time = QStringLiteral("%1 の時間").arg(number);
+        m_UpDown1[i]->udVertical()->setAccessibleName(
+            step.hasColour() ? QStringLiteral("%1、%2").arg(time, spokenTime(step.timeIndex))
+                             : time);
+        m_UpDown1[i]->TxtInside()->setAccessibleName(time);
+    }
+    const SensorSettings &sensors = m_program.sensors;
+    for (int c = 0; c < kLightSlotCount; ++c) {
+        const int tile = lightTileIndex(sensors.lightSlots[c]);
+        m_picActionA[c]->setAccessibleName(
+            QStringLiteral("%1、%2").arg(cellHeading(c),
+                                         tile >= 0 ? kLightTileWords[tile]
+                                                   : QStringLiteral("なし")));
+    }
+    m_lightSlider->setAccessibleName(
+        QStringLiteral("明るさの感度 %1").arg(signedNumber(sensors.lightSensitivity)));
+    m_soundSlider->setAccessibleName(
+        QStringLiteral("音の感度 %1").arg(signedNumber(sensors.soundSensitivity)));
+
+    m_picSendIcon->setAccessibleName(QStringLiteral("プログラム転送"));
+    m_picReportIcon->setAccessibleName(QStringLiteral("テキスト表示とレポート"));
+    m_picWarning->setAccessibleName(
+        QStringLiteral("ライトがつながっていません。つながらないわけを調べる"));
+    // The look of the device area, which otherwise only shows as pictures.
+    const QString look = m_deviceLook == DeviceLook::Connected
+                             ? QStringLiteral("ライトとつながっています。")
+                         : m_deviceLook == DeviceLook::Checking
+                             ? QStringLiteral("ライトをさがしています。")
+                             : kNoDeviceText;
+    m_picSend->setAccessibleName(QStringLiteral("ライトとのつながり"));
+    if (m_picSend->accessibleDescription() != look)
+        announceToAssistiveTechnology(m_picSend, look);
 }
 
 } // namespace lumora

@@ -93,7 +93,8 @@ public:
     DeviceLook deviceLook() const { return m_deviceLook; }
     bool noDeviceShown() const { return m_noDeviceShown; }
 
-    // The report button: builds the report texts and shows the report window until closed.
+    // The report button, 表示 > テキスト表示とレポート and Ctrl+P: builds the report texts and
+    // shows the report window until closed.
     void showReport();
     const ReportTexts &reportTexts() const { return m_reportTexts; }
 
@@ -122,6 +123,14 @@ public:
     void toggleSoundPanel();
     void toggleInfraredPanel();
 
+    // Composing from the keyboard. Space or Enter on a tile picks it up, and on a step, a marker
+    // panel or a condition cell puts it down: the same drop, with the same refusals and the same
+    // undo step, as the mouse makes. Escape puts it back.
+    void pickUpTile(const TileRef &tile);
+    void putTileBack();
+    const std::optional<TileRef> &carriedTile() const { return m_carried; }
+    // The step the strip's keyboard focus was last on, where a picked-up tile is taken first.
+    int stripCursor() const { return m_stripCursor; }
     // The controls, for the editing code's callers and for tests.
     DropPicture *picAction(int step) const { return m_picAction[step]; }
     Panel *pnlCycle(int step) const { return m_pnlCycle[step]; }
@@ -143,7 +152,7 @@ public:
     QWidget *separatorLine() const { return m_line2; }
     PictureButton *PicSendicon() const { return m_picSendIcon; }
     PictureButton *PicReporticon() const { return m_picReportIcon; }
-    QWidget *PicWarning() const { return m_picWarning; }
+    PictureButton *PicWarning() const { return m_picWarning; }
     QLabel *txtNodevice() const { return m_txtNoDevice; }
     QLabel *txtTrans() const { return m_txtTrans; }
     SwitchButton *PicSound0() const { return m_soundOn; }
@@ -195,6 +204,20 @@ private:
     void showFileInTitle();
     // A wheel or a touch pad's swipe over the strip scrolls it sideways.
     void scrollStripByWheel(const QWheelEvent &wheel);
+    // Wires the keyboard into the controls built above: the gestures of every picture, the
+    // order Tab follows (the order a pupil reads the window in).
+    void connectKeyboard();
+    // What a key means on one of the composing pictures.
+    enum class Place { PaletteTile, LightTile, Step, MarkerPanel, TimeBox, ConditionCell };
+    void keyGestureOn(Place place, int index, KeyGesture gesture);
+    QWidget *placeWidget(Place place, int index) const;
+    void focusPlace(Place place, int index);
+    void putTileDown(Place place, int index);
+    void openMenuOf(Place place, int index);
+    // The strip scrolls so that the part of it with the keyboard's focus is in sight.
+    void scrollIntoView(QWidget *stripPart);
+    // Every control's name for a screen reader, saying what it now holds.
+    void nameControls();
     // Makes the program as it now stands one step of the history, unless it is the same as
     // before, and brings the Edit menu's undo and redo items up to date.
     void recordGesture();
@@ -239,7 +262,7 @@ private:
     QLabel *m_picBottomLogo = nullptr;
     PictureButton *m_picSendIcon = nullptr;
     PictureButton *m_picReportIcon = nullptr;
-    QLabel *m_picWarning = nullptr;
+    PictureButton *m_picWarning = nullptr;
     QLabel *m_txtNoDevice = nullptr;
     QLabel *m_txtTrans = nullptr;
     SwitchButton *m_soundOn = nullptr;
@@ -255,6 +278,8 @@ private:
     QMenu *m_mnuFilter = nullptr;
 
     QWidget *m_stripHolder = nullptr;
+    std::optional<TileRef> m_carried;
+    int m_stripCursor = 0;
     // The part of a single step the wheel has turned or the pad has swiped but not yet scrolled.
     double m_wheelStepsPending = 0;
     QAction *m_mnuEqb = nullptr;

@@ -34,6 +34,10 @@ packages=(
     # installed without their recommendations, and xvfb-run cannot start without xauth, which
     # xvfb only recommends
     xvfb xauth xdotool imagemagick
+    # reading the running editor as a screen reader does (tests/app/atspi_*): a session bus
+    # of the test's own (dbus-run-session, dbus-send), the accessibility bus and its registry,
+    # and the system Python's bindings to it
+    dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     # the Debian package (make package): CPack finds the Qt libraries the programs link with
     # dpkg-shlibdeps (dpkg-dev), after telling executables apart with file; its test checks
     # the desktop entry, the AppStream metainfo and the MIME type with the validators

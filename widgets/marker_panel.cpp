@@ -1,6 +1,7 @@
 #include "widgets/marker_panel.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -71,16 +72,40 @@ void Panel::paintEvent(QPaintEvent *)
     if (showsPicture()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(imageArea(), m_picture);
-        return;
+    } else {
+        // A 1-pixel pen centred half a pixel in keeps the border on the outermost pixels.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(kFrameBorderColour, 1.0));
+        painter.setBrush(m_fillColor);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5),
+                                kFrameCornerRadiusPx,
+                                kFrameCornerRadiusPx);
     }
+    if (m_focusCue.shown(this))
+        drawFocusFrame(painter, QRectF(rect()), kFrameCornerRadiusPx);
+}
 
-    // A 1-pixel pen centred half a pixel in keeps the border on the outermost pixels.
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(kFrameBorderColour, 1.0));
-    painter.setBrush(m_fillColor);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5),
-                            kFrameCornerRadiusPx,
-                            kFrameCornerRadiusPx);
+void Panel::keyPressEvent(QKeyEvent *event)
+{
+    m_focusCue.keyUsed(this);
+    bool taken = false;
+    emit KeyDown(event->key(), event->modifiers(), &taken);
+    if (taken)
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void Panel::focusInEvent(QFocusEvent *event)
+{
+    m_focusCue.focusIn(this, event);
+    QWidget::focusInEvent(event);
+}
+
+void Panel::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 QPoint Panel::toImageArea(const QMouseEvent *event) const
@@ -93,6 +118,7 @@ void Panel::mousePressEvent(QMouseEvent *event)
     // Presses on the rim are taken but not reported: they are not on the picture area, and
     // passing them on would let the window under the panel act on them.
     event->accept();
+    m_focusCue.mouseUsed(this);
     if (!imageArea().contains(event->position().toPoint()))
         return;
     m_pressedInside |= event->button();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/focus_cue.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QPoint>
@@ -61,12 +63,17 @@ signals:
     // position is within the picture area (its top left is 0, 0).
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint position);
     void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint position);
+    // A key pressed while the panel has the focus; taken by the panel when `taken` is set.
+    void KeyDown(int key, Qt::KeyboardModifiers shift, bool *taken);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QPoint toImageArea(const QMouseEvent *event) const;
@@ -78,6 +85,7 @@ private:
     // Buttons pressed inside the picture area: their release is reported even when the pointer
     // has left it, as the press was.
     Qt::MouseButtons m_pressedInside;
+    FocusCue m_focusCue;
 };
 
 } // namespace lumora

@@ -1,5 +1,7 @@
 #include "widgets/picture_button.h"
 
+#include "widgets/accessible_control.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +13,8 @@ PictureButton::PictureButton(QWidget *parent)
 {
     setCursor(Qt::PointingHandCursor);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleRole(this, QAccessible::Button);
 }
 
 void PictureButton::setRestingPosition(QPoint position)
@@ -21,6 +25,7 @@ void PictureButton::setRestingPosition(QPoint position)
 
 void PictureButton::mousePressEvent(QMouseEvent *event)
 {
+    m_focusCue.mouseUsed(this);
     m_pressed = true;
     move(m_resting + QPoint(1, 1));
     event->accept();
@@ -39,6 +44,7 @@ void PictureButton::mouseReleaseEvent(QMouseEvent *event)
 
 void PictureButton::keyPressEvent(QKeyEvent *event)
 {
+    m_focusCue.keyUsed(this);
     switch (event->key()) {
     case Qt::Key_Space:
     case Qt::Key_Return:
@@ -51,18 +57,26 @@ void PictureButton::keyPressEvent(QKeyEvent *event)
     }
 }
 
+void PictureButton::focusInEvent(QFocusEvent *event)
+{
+    m_focusCue.focusIn(this, event);
+    QLabel::focusInEvent(event);
+}
+
+void PictureButton::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QLabel::focusOutEvent(event);
+}
+
 void PictureButton::paintEvent(QPaintEvent *event)
 {
     QLabel::paintEvent(event);
-    if (!hasFocus())
+    if (!m_focusCue.shown(this))
         return;
-    // The style's own focus frame is too faint to see on the artwork; a frame in the
-    // selection colour is not.
+    // The style's own focus frame is too faint to see on the artwork.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    drawFocusFrame(painter, QRectF(rect()), 4);
 }
 
 } // namespace lumora

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "widgets/focus_cue.h"
+
 #include <QLabel>
 #include <QPoint>
 
 namespace lumora {
 
-// A picture used as a button (transfer, report, print): a hand pointer over it, and pressing moves the picture one
-// pixel right and down until release, which gives the pressed look. A release over the button
-// clicks it.
+// A picture used as a button (transfer, report, print): a hand pointer over it, and pressing moves
+// the picture one pixel right and down until release, which gives the pressed look. A release
+// over the button clicks it; so do Space and Enter, and a screen reader knows it as a button.
 class PictureButton : public QLabel
 {
     Q_OBJECT
@@ -25,12 +27,13 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    // With keyboard focus (where a window gives it one), Space or Enter clicks it, and a
-    // focus frame shows where the focus is.
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    FocusCue m_focusCue;
     QPoint m_resting;
     bool m_pressed = false;
 };

@@ -1,8 +1,10 @@
 #include "widgets/picture_slider.h"
 
+#include "widgets/accessible_control.h"
 #include "widgets/fonts.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -185,6 +187,8 @@ cpvSlider::cpvSlider(QWidget *parent)
     , m_valueTip(new frmValueTip(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleRole(this, QAccessible::Slider);
     layOut();
 }
 
@@ -262,6 +266,10 @@ bool cpvSlider::setValue(int n)
     if (!m_dragging)
         placeThumb(positionOf(n));
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, n);
+        QAccessible::updateAccessibility(&changed);
+    }
     emit ValueChanged(n);
     if (n == m_max)
         emit ArrivedLast();
@@ -410,12 +418,63 @@ void cpvSlider::paintEvent(QPaintEvent *)
 
     if (!m_sliderIcon.isNull())
         painter.drawPixmap(thumbRect().topLeft(), m_sliderIcon);
+    if (m_focusCue.shown(this))
+        drawFocusFrame(painter, QRectF(rect()));
+}
+
+void cpvSlider::keyPressEvent(QKeyEvent *event)
+{
+    const int page = std::max(1, (m_max - m_min + 3) / 4);
+    int target = m_value;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+        target = m_value + 1;
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+        target = m_value - 1;
+        break;
+    case Qt::Key_PageUp:
+        target = m_value + page;
+        break;
+    case Qt::Key_PageDown:
+        target = m_value - page;
+        break;
+    case Qt::Key_Home:
+        target = m_min;
+        break;
+    case Qt::Key_End:
+        target = m_max;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    m_focusCue.keyUsed(this);
+    if (m_dragging)
+        return; // the mouse has the thumb
+    setValue(std::clamp(target, m_min, m_max));
+}
+
+void cpvSlider::focusInEvent(QFocusEvent *event)
+{
+    m_focusCue.focusIn(this, event);
+    QWidget::focusInEvent(event);
+}
+
+void cpvSlider::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void cpvSlider::mousePressEvent(QMouseEvent *event)
 {
     // Taken, so that a press on the slider never reaches the panel behind it.
     event->accept();
+    m_focusCue.mouseUsed(this);
     if (event->button() != Qt::LeftButton || m_dragging)
         return;
     const bool wasVisible = isVisible();

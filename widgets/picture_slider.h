@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/focus_cue.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QPointF>
@@ -47,6 +49,10 @@ private:
 // sensible size.
 //
 // Enabled is QWidget's enabled state: a disabled slider gets no mouse events at all.
+//
+// Keyboard: the arrows move the thumb by one (Up and Right towards Max), Page Up and Page Down by
+// a quarter of the range, Home and End to Min and Max; each key is a settled value, as a drag is
+// once let go. A screen reader knows it as a slider and reads its value.
 class cpvSlider : public QWidget
 {
     Q_OBJECT
@@ -139,6 +145,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     bool horizontal() const { return m_orientation == kHorizontal; }
@@ -174,6 +183,7 @@ private:
     double m_thumbAcross = 0.0;
     QRect m_railRect;
     frmValueTip *m_valueTip;
+    FocusCue m_focusCue;
 };
 
 } // namespace lumora

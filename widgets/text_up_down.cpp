@@ -1,8 +1,10 @@
 #include "widgets/text_up_down.h"
 
+#include "widgets/accessible_control.h"
 #include "widgets/fonts.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QFont>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -493,6 +495,7 @@ TextUpDown::TextUpDown(const SelectorFamily &family, QWidget *parent)
     for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Text, QPalette::Window})
         boxPalette.setColor(QPalette::Disabled, role, boxPalette.color(QPalette::Active, role));
     m_TxtInside->setPalette(boxPalette);
+    m_boxPalette = boxPalette;
 
     m_udVertical = family.createSpinControl(this);
     m_udVertical->setObjectName(QStringLiteral("udVertical"));
@@ -503,9 +506,53 @@ TextUpDown::TextUpDown(const SelectorFamily &family, QWidget *parent)
     m_udVertical->setMin(0);
     m_udVertical->setMax(0);
     connect(m_udVertical, &SpinControl::Change, this, &TextUpDown::spinChanged);
+    // The arrows take the keyboard's focus for the whole selector: a screen reader knows them
+    // as a spin box whose name the window gives.
+    setAccessibleRole(m_udVertical, QAccessible::SpinBox);
+    m_udVertical->installEventFilter(this);
 
     resize(kMinimumWidthPx, kMinimumHeightPx);
     layoutChildren();
+}
+
+bool TextUpDown::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_udVertical) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            m_focusCue.focusIn(m_udVertical, static_cast<QFocusEvent *>(event));
+            showFocusLook();
+            break;
+        case QEvent::FocusOut:
+            showFocusLook();
+            break;
+        case QEvent::KeyPress:
+            m_focusCue.keyUsed(m_udVertical);
+            showFocusLook();
+            break;
+        case QEvent::MouseButtonPress:
+            m_focusCue.mouseUsed(m_udVertical);
+            showFocusLook();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TextUpDown::showFocusLook()
+{
+    QPalette look = m_boxPalette;
+    if (m_focusCue.shown(m_udVertical)) {
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            look.setColor(group, QPalette::Base, m_boxPalette.color(group, QPalette::Highlight));
+            look.setColor(group,
+                          QPalette::Text,
+                          m_boxPalette.color(group, QPalette::HighlightedText));
+        }
+    }
+    m_TxtInside->setPalette(look);
 }
 
 QSize TextUpDown::sizeHint() const

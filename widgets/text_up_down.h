@@ -3,6 +3,8 @@
 // The time and repeat-count selectors: a read-only text box beside a self-drawn spin control
 // whose value picks one of a hidden list of entry texts.
 
+#include "widgets/focus_cue.h"
+
 #include <QColor>
 #include <QPoint>
 #include <QString>
@@ -243,9 +245,13 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void spinChanged();
+    // With the keyboard's focus on its arrows, the box shows its entry as selected text, so a
+    // pupil sees which time the arrow keys change.
+    void showFocusLook();
     // Shows the entry of the current value; true when the value had to move on, in which
     // case the move has shown (and reported) the value already.
     bool showValue();
@@ -257,6 +263,8 @@ private:
     SpinControl *m_udVertical = nullptr;
     QStringList m_List1;
     int m_alignment = kAlignLeft;
+    FocusCue m_focusCue;
+    QPalette m_boxPalette;
 };
 
 // The step time selector: "", "0.5" … "9.5", "固定".

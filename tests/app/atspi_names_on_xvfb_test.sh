@@ -79,7 +79,7 @@ sleep 0.5
 xdotool key ctrl+p
 report=
 for _ in $(seq 1 25); do
-    report=$(windows_of "$editor" '^Lumora$' | head -n 1)
+    report=$(windows_of "$editor" '^レポート$' | head -n 1)
     [ -n "$report" ] && break
     sleep 0.2
 done
@@ -87,11 +87,11 @@ if [ -n "$report" ]; then
     echo "== the report window, opened with Ctrl+P, as read"
 else
     xdotool mousemove $((X + 325 + 160 + 53)) $((Y + top + 380 + 11 + 25)) click 1
-    report=$(wait_for_window "$editor" '^Lumora$')
+    report=$(wait_for_window "$editor" '^レポート$')
     echo "== the report window, opened with its button (Ctrl+P opened nothing), as read"
 fi
 report_status=0
-timeout 150 "$python" "$reader" "$editor" --title '^Lumora$' --only || report_status=$?
+timeout 150 "$python" "$reader" "$editor" --title '^レポート$' --only || report_status=$?
 [ "$report_status" -le 1 ] || fail "the report window could not be read"
 
 if [ "$status" != 0 ] || [ "$report_status" != 0 ]; then

@@ -16,6 +16,7 @@
 #include "widgets/styled_button.h"
 #include "widgets/text_up_down.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -1531,14 +1532,16 @@ void MainWindowTest::switchesShowTheirState_data()
     QTest::addColumn<QString>("onName");
     QTest::addColumn<QString>("offName");
 
-    QTest::newRow("B on") << false << true << QStringLiteral("音センサー オン（選択中）")
-                          << QStringLiteral("音センサー オフ");
-    QTest::newRow("B off") << false << false << QStringLiteral("音センサー オン")
-                           << QStringLiteral("音センサー オフ（選択中）");
-    QTest::newRow("C on") << true << true << QStringLiteral("赤外線センサー オン（選択中）")
-                          << QStringLiteral("赤外線センサー オフ");
-    QTest::newRow("C off") << true << false << QStringLiteral("赤外線センサー オン")
-                           << QStringLiteral("赤外線センサー オフ（選択中）");
+    // To a screen reader the "on" half is the switch, a check box whose name says its state;
+    // the "off" half is the button that turns it off.
+    QTest::newRow("B on") << false << true << QStringLiteral("音センサー、オン")
+                          << QStringLiteral("音センサーをオフにする");
+    QTest::newRow("B off") << false << false << QStringLiteral("音センサー、オフ")
+                           << QStringLiteral("音センサーをオフにする");
+    QTest::newRow("C on") << true << true << QStringLiteral("赤外線センサー、オン")
+                          << QStringLiteral("赤外線センサーをオフにする");
+    QTest::newRow("C off") << true << false << QStringLiteral("赤外線センサー、オフ")
+                           << QStringLiteral("赤外線センサーをオフにする");
 }
 
 // How bright a part of the panel looks, 0 to 255: the lit half of a switch shines, the dark
@@ -1580,6 +1583,9 @@ void MainWindowTest::switchesShowTheirState()
 
     QCOMPARE(onHalf->accessibleName(), onName);
     QCOMPARE(offHalf->accessibleName(), offName);
+    QAccessibleInterface *onSwitch = QAccessible::queryAccessibleInterface(onHalf);
+    QCOMPARE(onSwitch->role(), QAccessible::CheckBox);
+    QCOMPARE(bool(onSwitch->state().checked), on);
 }
 
 void MainWindowTest::switchesByKeyboard()
@@ -1589,24 +1595,21 @@ void MainWindowTest::switchesByKeyboard()
     window.action(QStringLiteral("mnuEqb"))->trigger();
     const SensorSettings &sensors = window.program().sensors;
 
-    const struct
-    {
-        SwitchButton *half;
-        Qt::Key key;
-        bool on;
-    } presses[] = {
-        {window.PicSound0(), Qt::Key_Space, true},
-        {window.PicSound1(), Qt::Key_Return, false},
-        {window.PicSound0(), Qt::Key_Enter, true},
-        {window.PicSound1(), Qt::Key_Space, false},
-    };
-    for (const auto &press : presses) {
-        QCOMPARE(press.half->focusPolicy(), Qt::StrongFocus);
-        press.half->setFocus();
-        QTest::keyClick(press.half, press.key);
-        QCOMPARE(sensors.soundOn, press.on);
-        QVERIFY(press.half->isSelected());
+    // One focus stop for the switch, where Space turns it over.
+    SwitchButton *onHalf = window.PicSound0();
+    QCOMPARE(onHalf->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(window.PicSound1()->focusPolicy(), Qt::NoFocus);
+    onHalf->setFocus();
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        const bool wasOn = sensors.soundOn;
+        QTest::keyClick(onHalf, key);
+        QCOMPARE(sensors.soundOn, !wasOn);
+        QCOMPARE(onHalf->isSelected(), sensors.soundOn);
+        QCOMPARE(window.PicSound1()->isSelected(), !sensors.soundOn);
     }
+    // Each turn is a step of its own to undo.
+    window.undo();
+    QVERIFY(sensors.soundOn);
     QCOMPARE(firstMismatch(window), QString());
 }
 

@@ -513,9 +513,11 @@ void StartUpTest::hiddenMenuItems()
                              "mnuProgInit",
                              "mnuEqb",
                              "mnuEqC",
+                             "mnuReport",
                              "mnuTransfer",
                              "mnuStart",
                              "mnuStop",
+                             "mnuHelpDoctor",
                              "mnuHelpA"}) {
         QAction *item = window.action(QString::fromLatin1(name));
         QVERIFY2(item, name);
@@ -549,11 +551,11 @@ void StartUpTest::menus_data()
                                          "mnuEditSep",
                                          "mnuProgInit"};
     QTest::newRow("display") << QStringLiteral("mnuEq") << QStringLiteral("表示(&D)")
-                             << QStringList{"mnuEqb", "mnuEqC"};
+                             << QStringList{"mnuEqb", "mnuEqC", "mnuEqSep", "mnuReport"};
     QTest::newRow("run") << QStringLiteral("mnuRun") << QStringLiteral("実行(&R)")
                          << QStringList{"mnuTransfer", "mnuRunSep", "mnuStart", "mnuStop"};
     QTest::newRow("help") << QStringLiteral("mnuHelp") << QStringLiteral("ヘルプ(&H)")
-                          << QStringList{"mnuHelpA"};
+                          << QStringList{"mnuHelpDoctor", "mnuHelpSep", "mnuHelpA"};
     // The two pop-up menus, never in the menu bar.
     QTest::newRow("step pop-up") << QStringLiteral("LedAction") << QStringLiteral("Action")
                                  << QStringList{"mnuDelete", "", "mnuRowDelete", "mnuRowInsert"};
@@ -610,9 +612,11 @@ void StartUpTest::menuItems_data()
         {"mnuProgInit", "プログラム初期化(&T)", {}, false},
         {"mnuEqb", "センサー制御Ｂ(&B)", QKeySequence(Qt::CTRL | Qt::Key_B), true},
         {"mnuEqC", "センサー制御Ｃ(&C)", QKeySequence(Qt::CTRL | Qt::Key_C), true},
+        {"mnuReport", "テキスト表示とレポート(&P)...", QKeySequence(Qt::CTRL | Qt::Key_P), false},
         {"mnuTransfer", "プログラム転送", QKeySequence(Qt::Key_F8), false},
         {"mnuStart", "プログラム開始(&S)", QKeySequence(Qt::Key_F5), false},
         {"mnuStop", "プログラム停止(&p)", QKeySequence(Qt::Key_F6), false},
+        {"mnuHelpDoctor", "接続を調べる(&D)...", {}, false},
         {"mnuHelpA", "バージョン情報(&A)", {}, false},
         {"mnuDelete", "消去(&X)", {}, false},
         {"mnuRowDelete", "１行削除(&Y)", {}, false},

@@ -499,17 +499,17 @@ void WindowLookTest::smallWindowsHaveTitlesOfTheirOwn()
         std::function<std::unique_ptr<QWidget>()> make;
         QString title;
     };
-    // The report window and a start or stop confirmation carry the program's name; the others
-    // say what they are about. A title is what a screen reader says first: none is blank.
+    // Each says what it is about, in Japanese. A title is what a screen reader says first: none
+    // is blank.
     const std::array<Row, 5> rows = {{
         {[] { return std::make_unique<frmAbout>(); }, QStringLiteral("バージョン情報")},
         {[] { return std::make_unique<frmCycle>(QStringLiteral("1")); },
          QStringLiteral("リピート回数")},
-        {[] { return std::make_unique<frmMsgbox>(); }, QStringLiteral("Lumora")},
+        {[] { return std::make_unique<frmMsgbox>(); }, QStringLiteral("お知らせ")},
         {[] { return std::make_unique<frmSendtoSCM>(); },
          QStringLiteral("プログラムを転送しています")},
         {[&reportTexts] { return std::make_unique<frmPrint>(reportTexts); },
-         QStringLiteral("Lumora")},
+         QStringLiteral("レポート")},
     }};
     for (const Row &row : rows) {
         const std::unique_ptr<QWidget> window = row.make();
