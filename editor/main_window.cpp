@@ -220,6 +220,12 @@ frmMain::frmMain(QWidget *parent)
     // The line below the window where a refused drop says why.
     statusBar()->setSizeGripEnabled(false);
     statusBar()->setFont(japaneseFont(9.75));
+    // The status line paints its message itself; a screen reader gets it as the line's
+    // description: a refused drop, a tile in hand.
+    statusBar()->setAccessibleName(QStringLiteral("お知らせ"));
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString &message) {
+        announceToAssistiveTechnology(statusBar(), message);
+    });
 
     refreshFromModel();
     showDeviceConnected(false);

@@ -259,6 +259,8 @@ void KeyboardComposingTest::refusedPutDownKeepsTheTile()
                                           : window.conditionCellDropRefusal(index, ref);
     QVERIFY(!refusal.isEmpty());
     QCOMPARE(window.statusBar()->currentMessage(), refusal);
+    // Said to a screen reader too, not only painted.
+    QCOMPARE(window.statusBar()->accessibleDescription(), refusal);
     QVERIFY(window.program().sameProgram(before));
     QVERIFY(!window.program().changed);
     QVERIFY(!window.history().canUndo());
