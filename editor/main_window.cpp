@@ -2,6 +2,7 @@
 
 #include "device/file_access.h"
 #include "editor/repeat_count_dialog.h"
+#include "editor/spoken_names.h"
 #include "model/program_file.h"
 #include "report/report_window.h"
 #include "widgets/about_window.h"
@@ -37,7 +38,6 @@ namespace lumora {
 namespace {
 
 const QColor kWindowBackground(17, 62, 140);
-const QColor kStripBackground(76, 134, 195);
 
 // The device area's sentence without a light, and while start-up waits for its answer.
 const QString kNoDeviceText = QStringLiteral("ライトをパソコンにつないでください。");
@@ -51,27 +51,6 @@ constexpr QRect kRepeatStartTileGeometry(496, 31, 46, 46);
 constexpr QRect kRepeatEndTileGeometry(555, 31, 45, 45);
 constexpr QSize kTileSize(46, 46);
 constexpr QSize kDragImageSize(32, 32);
-
-// The strip: a 458-pixel viewport on 1344 pixels of step columns.
-constexpr QRect kHolderGeometry(148, 116, 458, 138);
-constexpr QRect kContentGeometry(1, 1, 1344, 119);
-constexpr QRect kScrollGeometry(0, 120, 459, 19);
-constexpr int kScrollArrowStep = 7;
-constexpr int kScrollTrackStep = 33;
-constexpr int kWheelNotch = 120;     // eighths of a degree, one notch of a mouse wheel
-constexpr double kStepPitch = 53.33; // pixels between step columns
-constexpr int kFirstStepX = 34;
-constexpr int kStepPictureY = 40;
-constexpr int kStepPictureSide = 45;
-constexpr QSize kMarkerPanelSize(22, 21);
-constexpr int kMarkerPanelY = 13;
-constexpr int kMarkerPanelOffsetX = -14;
-constexpr int kStepNumberY = 19;
-// The bold step numbers take 18 pixels from top to bottom in the window's face.
-constexpr int kStepNumberHeight = 18;
-constexpr int kTimeSelectorY = 91;
-constexpr QSize kTimeSelectorSize(44, 21);
-constexpr QSize kMarkerPictureSize(20, 19);
 
 // Sensor control A.
 constexpr std::array<int, 4> kSensorFrameX = {9, 139, 269, 400};
@@ -150,13 +129,6 @@ RuleLine *rule(QWidget *parent, const QRect &geometry)
     auto *line = new RuleLine(parent);
     line->setGeometry(geometry);
     return line;
-}
-
-int stepPictureX(int step)
-{
-    const int x = static_cast<int>(std::lround(kFirstStepX + kStepPitch * step));
-    // The last column sits one pixel further right, as the strip was drawn.
-    return step == kStepCount - 1 ? x + 1 : x;
 }
 
 QPixmap tilePicture(const char *name)
@@ -417,129 +389,54 @@ void frmMain::buildStrip(QWidget *client)
             9.75,
             Qt::AlignRight | Qt::AlignVCenter);
 
-    auto *holder = new QWidget(client);
-    holder->setObjectName(QStringLiteral("picHolder"));
-    holder->setGeometry(kHolderGeometry);
-    setBackground(holder, Qt::white);
-
-    m_picContent = new QWidget(holder);
-    m_picContent->setObjectName(QStringLiteral("picContent"));
-    m_picContent->setGeometry(kContentGeometry);
-    setBackground(m_picContent, kStripBackground);
-
-    for (int i = 0; i < kStepCount; ++i) {
-        const int x = stepPictureX(i);
-
-        auto *panel = new Panel(m_picContent);
-        panel->setObjectName(QStringLiteral("pnlCycle%1").arg(i));
-        panel->setGeometry(QRect(QPoint(x + kMarkerPanelOffsetX, kMarkerPanelY), kMarkerPanelSize));
-        panel->setBackColor(kStripBackground);
-        panel->setAcceptDrops(true);
-        panel->installEventFilter(this);
-        connect(panel, &Panel::DblClick, this, [this, i] { editRepeatCount(i); });
-        connect(panel,
-                &Panel::MouseDown,
-                this,
-                [this, i, panel](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint at) {
-                    pressOnRepeatPanel(i,
-                                       button,
-                                       panel->mapToGlobal(panel->imageArea().topLeft() + at));
-                });
-        m_pnlCycle[i] = panel;
-
-        const QString number = QString::number(i + 1);
-        const int numberWidth = i < 9 ? 11 : 21;
-        auto *label = new QLabel(number, m_picContent);
-        label->setObjectName(QStringLiteral("lblNumber%1").arg(i));
-        label->setFont(japaneseFont(12, true));
-        label->setAlignment(Qt::AlignCenter);
-        QPalette colours = label->palette();
-        colours.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
-        label->setPalette(colours);
-        label->setGeometry(x + (kStepPictureSide - numberWidth) / 2,
-                           kStepNumberY,
-                           numberWidth,
-                           kStepNumberHeight);
-
-        auto *step = new DropPicture(m_picContent);
-        step->setObjectName(QStringLiteral("picAction%1").arg(i));
-        step->setGeometry(x, kStepPictureY, kStepPictureSide, kStepPictureSide);
-        step->setDropRule(
-            [this, i](const std::optional<TileRef> &tile) { return stepDropRefusal(i, tile); });
-        connect(step, &DropPicture::dragJudged, this, &frmMain::showDropVerdict);
-        connect(step, &DropPicture::dropped, this, [this, i](std::optional<TileRef> tile) {
-            dropOnStep(i, tile);
-        });
-        connect(step, &DropPicture::pressed, this, [this, i](Qt::MouseButton button, QPoint at) {
-            pressOnStep(i, button, at);
-        });
-        m_picAction[i] = step;
-
-        JRTextUpDown *selector = createTimeSelector(m_picContent);
-        selector->setObjectName(QStringLiteral("UpDown1_%1").arg(i));
-        selector->setGeometry(QRect(QPoint(x, kTimeSelectorY), kTimeSelectorSize));
-        selector->setAlignment(2);
-        selector->setEnabled(false);
-        connect(selector, &TextUpDown::valueChanged, this, [this, i, selector](int value) {
-            if (!m_refreshing && m_program.steps[i].hasColour()) {
-                // A time is part of the program like a colour: a pupil who spun times and
-                // closed would otherwise lose them without being asked.
-                const LightProgram before = m_program;
-                (void) m_program.setTime(i, value);
-                markChangedUnlessSame(before);
-                nameControls();
-                // An arrow held down spins on; it is one step when it is let go.
-                if (!selector->udVertical()->isRepeating())
-                    recordGesture();
-            }
-        });
-        connect(selector->udVertical(), &SpinControl::MouseUp, this, &frmMain::recordGesture);
-        m_UpDown1[i] = selector;
-    }
-
-    m_scroll = new QScrollBar(Qt::Horizontal, holder);
-    m_scroll->setObjectName(QStringLiteral("HScroll1"));
-    m_scroll->setGeometry(kScrollGeometry);
-    m_scroll->setRange(0, kContentGeometry.width() - kHolderGeometry.width());
-    m_scroll->setSingleStep(kScrollArrowStep);
-    m_scroll->setPageStep(kScrollTrackStep);
-    m_scroll->setTracking(true);
-    m_scroll->setFocusPolicy(Qt::StrongFocus);
-    m_scroll->setAccessibleName(QStringLiteral("制御プログラムのスクロール"));
-    connect(m_scroll, &QScrollBar::valueChanged, this, [this](int position) {
-        m_picContent->move(kContentGeometry.left() - position, kContentGeometry.top());
+    m_strip = new StepStrip(client);
+    m_strip->setDropRules([this](int step,
+                                 const std::optional<TileRef>
+                                     &tile) { return stepDropRefusal(step, tile); },
+                          [this](int step, const std::optional<TileRef> &tile) {
+                              return repeatPanelDropRefusal(step, tile);
+                          });
+    connect(m_strip, &StepStrip::dragJudged, this, &frmMain::showDropVerdict);
+    connect(m_strip,
+            &StepStrip::dropped,
+            this,
+            [this](StepStrip::Part part, int step, std::optional<TileRef> tile) {
+                if (part == StepStrip::Part::Marker)
+                    dropOnRepeatPanel(step, tile);
+                else
+                    dropOnStep(step, tile);
+            });
+    connect(m_strip,
+            &StepStrip::pressed,
+            this,
+            [this](StepStrip::Part part, int step, Qt::MouseButton button, QPoint at) {
+                if (part == StepStrip::Part::Marker)
+                    pressOnRepeatPanel(step, button, at);
+                else
+                    pressOnStep(step, button, at);
+            });
+    connect(m_strip, &StepStrip::markerDoubleClicked, this, &frmMain::editRepeatCount);
+    connect(m_strip,
+            &StepStrip::keyGesture,
+            this,
+            [this](StepStrip::Part part, int step, KeyGesture gesture) {
+                keyGestureOn(part == StepStrip::Part::Marker ? Place::MarkerPanel : Place::Step,
+                             step,
+                             gesture);
+            });
+    connect(m_strip, &StepStrip::timeChanged, this, [this](int step, int value, bool settled) {
+        if (m_refreshing || !m_program.steps[step].hasColour())
+            return;
+        // A time is part of the program like a colour: a pupil who spun times and closed would
+        // otherwise lose them without being asked.
+        const LightProgram before = m_program;
+        (void) m_program.setTime(step, value);
+        markChangedUnlessSame(before);
+        nameControls();
+        if (settled)
+            recordGesture();
     });
-
-    // The wheel over any part of the strip scrolls it, also over a time box, whose own wheel
-    // handling would change a time the pupil never meant to touch.
-    m_stripHolder = holder;
-    holder->installEventFilter(this);
-    const QList<QWidget *> parts = holder->findChildren<QWidget *>();
-    for (QWidget *part : parts)
-        part->installEventFilter(this);
-}
-
-void frmMain::scrollStripByWheel(const QWheelEvent &wheel)
-{
-    // A touch pad reports the distance in pixels, a wheel in eighths of a degree; a notch of the
-    // wheel moves as many single steps as the system's wheel setting says, as in any other
-    // scrolled view. Either way the strip moves by whole single steps and keeps the rest.
-    const bool pixels = !wheel.pixelDelta().isNull();
-    const QPoint delta = pixels ? wheel.pixelDelta() : wheel.angleDelta();
-    const int along = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
-    const double stepsPerUnit = pixels ? 1.0 / m_scroll->singleStep()
-                                       : std::max(1, QApplication::wheelScrollLines())
-                                             / double(kWheelNotch);
-    // Turning away from the pupil, or swiping towards the right, goes back towards step 1.
-    const double steps = -along * stepsPerUnit;
-    if (m_wheelStepsPending * steps < 0)
-        m_wheelStepsPending = 0;
-    m_wheelStepsPending += steps;
-    const int whole = static_cast<int>(m_wheelStepsPending);
-    m_wheelStepsPending -= whole;
-    for (int i = 0; i < std::abs(whole); ++i)
-        m_scroll->triggerAction(whole > 0 ? QAbstractSlider::SliderSingleStepAdd
-                                          : QAbstractSlider::SliderSingleStepSub);
+    connect(m_strip, &StepStrip::timeSpinEnded, this, &frmMain::recordGesture);
 }
 
 void frmMain::buildSensorA(QWidget *client)
@@ -832,31 +729,7 @@ void frmMain::layOutLowerBand()
 void frmMain::refreshFromModel()
 {
     m_refreshing = true;
-    const QPixmap blank = tilePicture("step_blank");
-    const QPixmap start = artworkPixmap(QStringLiteral("marker_start"), kMarkerPictureSize);
-    const QPixmap end = artworkPixmap(QStringLiteral("marker_end"), kMarkerPictureSize);
-    for (int i = 0; i < kStepCount; ++i) {
-        const Step &step = m_program.steps[i];
-        if (step.hasColour()) {
-            m_picAction[i]->setPixmap(tilePicture(kStepArtwork[static_cast<int>(step.colour)]));
-            m_UpDown1[i]->setEnabled(true);
-            m_UpDown1[i]->setValue(step.timeIndex);
-        } else {
-            m_picAction[i]->setPixmap(blank);
-            m_UpDown1[i]->setValue(kNoTime);
-            m_UpDown1[i]->setEnabled(false);
-        }
-        Panel *panel = m_pnlCycle[i];
-        // Every mark the program holds is shown, also one a file brought where the placement
-        // rules would not have put it.
-        if (step.repeatMark.isStart())
-            panel->setPicture(start);
-        else if (step.repeatMark.isEnd())
-            panel->setPicture(end);
-        else
-            panel->setPicture(QPixmap());
-        panel->setFillColor(Panel::systemWindowColour());
-    }
+    m_strip->showSteps(m_program);
 
     const SensorSettings &sensors = m_program.sensors;
     for (int c = 0; c < kLightSlotCount; ++c) {
@@ -898,9 +771,7 @@ bool frmMain::gestureUnderway() const
         if (slider && slider->dragging())
             return true;
     }
-    return std::any_of(m_UpDown1.begin(), m_UpDown1.end(), [](const JRTextUpDown *selector) {
-        return selector && selector->udVertical()->isRepeating();
-    });
+    return m_strip && m_strip->timeSpinning();
 }
 
 void frmMain::recordGesture()
@@ -974,7 +845,7 @@ void frmMain::showDeviceLook(DeviceLook look)
 void frmMain::initialiseProgram()
 {
     m_program.initialise();
-    m_scroll->setValue(0);
+    HScroll1()->setValue(0);
     refreshFromModel();
 }
 
@@ -1287,7 +1158,7 @@ bool frmMain::openFile(const QString &chosenPath)
     m_program.changed = false;
     m_savedProgram = m_program;
     // A file starts from a fresh program, which shows from step 1.
-    m_scroll->setValue(0);
+    HScroll1()->setValue(0);
     refreshFromModel();
     m_dialogs->rememberFile(path);
     m_currentFile = path;
@@ -1377,40 +1248,6 @@ void frmMain::closeEvent(QCloseEvent *event)
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn) {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && m_picContent && m_picContent->isAncestorOf(widget)) {
-            scrollIntoView(widget);
-            for (int i = 0; i < kStepCount; ++i) {
-                if (widget == m_picAction[i] || widget == m_pnlCycle[i]
-                    || m_UpDown1[i]->isAncestorOf(widget))
-                    m_stripCursor = i;
-            }
-        }
-    }
-    // The time's arrows take Up and Down; Left and Right move along the strip, as they do on the
-    // step pictures, instead of changing a time the pupil is only passing.
-    if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        for (int i = 0; i < kStepCount; ++i) {
-            if (watched != m_UpDown1[i]->udVertical())
-                continue;
-            if (const std::optional<KeyGesture> gesture = keyGestureOf(key->key(), key->modifiers());
-                gesture == KeyGesture::Left || gesture == KeyGesture::Right) {
-                focusPlace(Place::TimeBox, i + (gesture == KeyGesture::Left ? -1 : 1));
-                return true;
-            }
-        }
-    }
-    if (event->type() == QEvent::Wheel) {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && m_stripHolder
-            && (widget == m_stripHolder || m_stripHolder->isAncestorOf(widget))) {
-            scrollStripByWheel(*static_cast<QWheelEvent *>(event));
-            event->accept();
-            return true;
-        }
-    }
     // The warning and its sentence open the connection doctor.
     if (watched == m_txtNoDevice && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
@@ -1418,74 +1255,10 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         emit deviceHelpRequested();
         return true;
     }
-    // The marker panels take the repeat tiles like any drop target of the window.
-    for (int i = 0; i < kStepCount; ++i) {
-        if (watched != m_pnlCycle[i])
-            continue;
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto *move = static_cast<QDragMoveEvent *>(event);
-            const QString refusal = repeatPanelDropRefusal(i, tileFromMimeData(move->mimeData()));
-            answerDrag(move, refusal);
-            showDropVerdict(refusal);
-            return true;
-        }
-        case QEvent::Drop: {
-            auto *drop = static_cast<QDropEvent *>(event);
-            const std::optional<TileRef> tile = tileFromMimeData(drop->mimeData());
-            if (repeatPanelDropRefusal(i, tile).isEmpty())
-                drop->acceptProposedAction();
-            else
-                drop->ignore();
-            dropOnRepeatPanel(i, tile);
-            return true;
-        }
-        default:
-            return false;
-        }
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
 namespace {
-
-// The names a screen reader says. A colour is read as the pupil sees it on the tile; the report's
-// old form of 青 would be read as an unfamiliar character.
-QString spokenColour(LedColour colour)
-{
-    QString name = QString::fromStdString(std::string(colourName(colour)));
-    name.replace(QChar(0x9751), QChar(0x9752));
-    return name;
-}
-
-QString spokenTime(int timeIndex)
-{
-    const QString text = QString::fromStdString(timeText(timeIndex));
-    if (timeIndex >= kFirstTimeIndex && timeIndex <= kLastTimedIndex)
-        return text + QStringLiteral(" 秒");
-    return text;
-}
-
-QString spokenMark(const RepeatMark &mark)
-{
-    switch (mark.kind) {
-    case RepeatMark::Kind::None:
-        return QStringLiteral("なし");
-    case RepeatMark::Kind::Start:
-        return QStringLiteral("開始");
-    case RepeatMark::Kind::End:
-        return QStringLiteral("%1 回").arg(mark.count);
-    case RepeatMark::Kind::ContinuousEnd:
-        return QStringLiteral("連続点灯");
-    }
-    return {};
-}
-
-QString signedNumber(int value)
-{
-    return value > 0 ? QStringLiteral("+%1").arg(value) : QString::number(value);
-}
 
 // The words on the light tiles a, b, c, d, and the two halves of each condition.
 const std::array<QString, 4> kLightTileWords = {QStringLiteral("明るい"),
@@ -1530,22 +1303,6 @@ void frmMain::connectKeyboard()
             keyGestureOn(Place::LightTile, t, gesture);
         });
     }
-    for (int i = 0; i < kStepCount; ++i) {
-        connect(m_picAction[i], &DropPicture::keyGesture, this, [this, i](KeyGesture gesture) {
-            keyGestureOn(Place::Step, i, gesture);
-        });
-        connect(m_pnlCycle[i],
-                &Panel::KeyDown,
-                this,
-                [this, i](int key, Qt::KeyboardModifiers modifiers, bool *taken) {
-                    if (const std::optional<KeyGesture> gesture = keyGestureOf(key, modifiers)) {
-                        *taken = true;
-                        keyGestureOn(Place::MarkerPanel, i, *gesture);
-                    }
-                });
-        m_pnlCycle[i]->setFocusPolicy(Qt::StrongFocus);
-        setAccessibleRole(m_pnlCycle[i], QAccessible::Button);
-    }
     for (int c = 0; c < kLightSlotCount; ++c) {
         connect(m_picActionA[c], &DropPicture::keyGesture, this, [this, c](KeyGesture gesture) {
             keyGestureOn(Place::ConditionCell, c, gesture);
@@ -1557,9 +1314,7 @@ void frmMain::connectKeyboard()
     QList<QWidget *> order;
     for (DragTile *tile : m_picLed)
         order << tile;
-    for (int i = 0; i < kStepCount; ++i)
-        order << m_pnlCycle[i] << m_picAction[i] << m_UpDown1[i]->udVertical();
-    order << m_scroll;
+    order << m_strip->tabOrder();
     for (DragTile *tile : m_picLedA)
         order << tile;
     for (DropPicture *cell : m_picActionA)
@@ -1578,11 +1333,11 @@ QWidget *frmMain::placeWidget(Place place, int index) const
     case Place::LightTile:
         return m_picLedA[index];
     case Place::Step:
-        return m_picAction[index];
+        return picAction(index);
     case Place::MarkerPanel:
-        return m_pnlCycle[index];
+        return pnlCycle(index);
     case Place::TimeBox:
-        return m_UpDown1[index]->udVertical();
+        return UpDown1(index)->udVertical();
     case Place::ConditionCell:
         return m_picActionA[index];
     }
@@ -1598,7 +1353,7 @@ void frmMain::focusPlace(Place place, int index)
     if (index < 0 || index >= count)
         return;
     // A step without a colour has no time to go to; its picture is the nearest thing.
-    if (place == Place::TimeBox && !m_UpDown1[index]->isEnabled())
+    if (place == Place::TimeBox && !UpDown1(index)->isEnabled())
         place = Place::Step;
     placeWidget(place, index)->setFocus(Qt::OtherFocusReason);
 }
@@ -1673,9 +1428,9 @@ void frmMain::pickUpTile(const TileRef &tile)
             ++cell;
         focusPlace(Place::ConditionCell, cell < kLightSlotCount ? cell : 0);
     } else if (tile.index == kRepeatStartTile || tile.index == kRepeatEndTile) {
-        focusPlace(Place::MarkerPanel, m_stripCursor);
+        focusPlace(Place::MarkerPanel, m_strip->cursor());
     } else {
-        focusPlace(Place::Step, m_stripCursor);
+        focusPlace(Place::Step, m_strip->cursor());
     }
     statusBar()->showMessage(kCarryingHint.arg(tileName(tile)));
     nameControls();
@@ -1695,7 +1450,7 @@ void frmMain::putTileBack()
     // Escape from where the tile was being taken returns to the tile.
     if (QWidget *focused = focusWidget();
         focused && focused != picture
-        && (m_picContent->isAncestorOf(focused)
+        && (m_strip->isAncestorOf(focused)
             || std::count(m_picActionA.begin(), m_picActionA.end(), focused)))
         picture->setFocus(Qt::OtherFocusReason);
 }
@@ -1758,21 +1513,6 @@ void frmMain::openMenuOf(Place place, int index)
     }
 }
 
-void frmMain::scrollIntoView(QWidget *stripPart)
-{
-    const int left = stripPart->mapTo(m_picContent, QPoint(0, 0)).x();
-    const int right = left + stripPart->width();
-    const int shown = kHolderGeometry.width() - 2;
-    // A little of the neighbouring step shows too, so the pupil sees where the strip goes on.
-    constexpr int kMargin = 8;
-    int position = m_scroll->value();
-    if (left - kMargin < position)
-        position = left - kMargin;
-    else if (right + kMargin > position + shown)
-        position = right + kMargin - shown;
-    m_scroll->setValue(std::clamp(position, m_scroll->minimum(), m_scroll->maximum()));
-}
-
 void frmMain::nameControls()
 {
     const QString carried = m_carried ? QStringLiteral("、持っています") : QString();
@@ -1784,22 +1524,7 @@ void frmMain::nameControls()
         const TileRef tile{TileRef::Family::Light, t};
         m_picLedA[t]->setAccessibleName(tileName(tile) + (m_carried == tile ? carried : QString()));
     }
-    for (int i = 0; i < kStepCount; ++i) {
-        const Step &step = m_program.steps[i];
-        const QString number = QStringLiteral("ステップ %1").arg(i + 1);
-        m_picAction[i]->setAccessibleName(
-            step.hasColour()
-                ? QStringLiteral("%1、%2、%3")
-                      .arg(number, spokenColour(step.colour), spokenTime(step.timeIndex))
-                : number + QStringLiteral("、色なし"));
-        m_pnlCycle[i]->setAccessibleName(
-            QStringLiteral("%1 のリピート、%2").arg(number, spokenMark(step.repeatMark)));
-        const QString time = QStringLiteral("%1 の時間").arg(number);
-        m_UpDown1[i]->udVertical()->setAccessibleName(
-            step.hasColour() ? QStringLiteral("%1、%2").arg(time, spokenTime(step.timeIndex))
-                             : time);
-        m_UpDown1[i]->TxtInside()->setAccessibleName(time);
-    }
+    m_strip->nameSteps(m_program);
     const SensorSettings &sensors = m_program.sensors;
     for (int c = 0; c < kLightSlotCount; ++c) {
         const int tile = lightTileIndex(sensors.lightSlots[c]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/editor_controls.h"
+#include "editor/step_strip.h"
 #include "editor/undo_history.h"
 #include "editor/user_dialogs.h"
 #include "model/light_program.h"
@@ -130,18 +131,19 @@ public:
     void putTileBack();
     const std::optional<TileRef> &carriedTile() const { return m_carried; }
     // The step the strip's keyboard focus was last on, where a picked-up tile is taken first.
-    int stripCursor() const { return m_stripCursor; }
+    int stripCursor() const { return m_strip->cursor(); }
     // The controls, for the editing code's callers and for tests.
-    DropPicture *picAction(int step) const { return m_picAction[step]; }
-    Panel *pnlCycle(int step) const { return m_pnlCycle[step]; }
-    JRTextUpDown *UpDown1(int step) const { return m_UpDown1[step]; }
+    StepStrip *stepStrip() const { return m_strip; }
+    DropPicture *picAction(int step) const { return m_strip->picture(step); }
+    Panel *pnlCycle(int step) const { return m_strip->marker(step); }
+    JRTextUpDown *UpDown1(int step) const { return m_strip->time(step); }
     DropPicture *picActionA(int cell) const { return m_picActionA[cell]; }
     DragTile *picLed(int tile) const { return m_picLed[tile]; }
     DragTile *picLedA(int tile) const { return m_picLedA[tile]; }
     cpvSlider *lightSlider() const { return m_lightSlider; }
     cpvSlider *soundSlider() const { return m_soundSlider; }
-    QScrollBar *HScroll1() const { return m_scroll; }
-    QWidget *picContent() const { return m_picContent; }
+    QScrollBar *HScroll1() const { return m_strip->scrollBar(); }
+    QWidget *picContent() const { return m_strip->content(); }
     QWidget *picB() const { return m_picB; }
     QWidget *picC() const { return m_picC; }
     QWidget *PicBbg() const { return m_picBbg; }
@@ -202,8 +204,6 @@ private:
     void markChangedUnlessSame(const LightProgram &before);
     // The open file's name and whether it is unsaved, in the window's title.
     void showFileInTitle();
-    // A wheel or a touch pad's swipe over the strip scrolls it sideways.
-    void scrollStripByWheel(const QWheelEvent &wheel);
     // Wires the keyboard into the controls built above: the gestures of every picture, the
     // order Tab follows (the order a pupil reads the window in).
     void connectKeyboard();
@@ -214,8 +214,6 @@ private:
     void focusPlace(Place place, int index);
     void putTileDown(Place place, int index);
     void openMenuOf(Place place, int index);
-    // The strip scrolls so that the part of it with the keyboard's focus is in sight.
-    void scrollIntoView(QWidget *stripPart);
     // Every control's name for a screen reader, saying what it now holds.
     void nameControls();
     // Makes the program as it now stands one step of the history, unless it is the same as
@@ -243,12 +241,8 @@ private:
 
     std::array<DragTile *, 10> m_picLed{};
     std::array<DragTile *, 4> m_picLedA{};
-    std::array<DropPicture *, kStepCount> m_picAction{};
-    std::array<Panel *, kStepCount> m_pnlCycle{};
-    std::array<JRTextUpDown *, kStepCount> m_UpDown1{};
+    StepStrip *m_strip = nullptr;
     std::array<DropPicture *, kLightSlotCount> m_picActionA{};
-    QWidget *m_picContent = nullptr;
-    QScrollBar *m_scroll = nullptr;
     cpvSlider *m_lightSlider = nullptr;
     cpvSlider *m_soundSlider = nullptr;
 
@@ -277,11 +271,7 @@ private:
     QMenu *m_ledAction = nullptr;
     QMenu *m_mnuFilter = nullptr;
 
-    QWidget *m_stripHolder = nullptr;
     std::optional<TileRef> m_carried;
-    int m_stripCursor = 0;
-    // The part of a single step the wheel has turned or the pad has swiped but not yet scrolled.
-    double m_wheelStepsPending = 0;
     QAction *m_mnuEqb = nullptr;
     QAction *m_mnuEqC = nullptr;
 };
