@@ -5,9 +5,11 @@
 #include "widgets/japanese_ui.h"
 #include "widgets/recent_folder.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 
 #include <cerrno>
@@ -187,6 +189,14 @@ std::unique_ptr<QFileDialog> createProgramFileDialog(QWidget *owner,
     // The desktop's own dialog speaks the desktop's language; Qt's speaks ours.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     fitFileDialogColumns(*dialog);
+    // Qt ties neither of its two lists to the words beside it, so a screen reader would call
+    // them only by what they show: a folder's path, "Dat(*.dat)".
+    for (const QLatin1String part : {QLatin1String("lookIn"), QLatin1String("fileType")}) {
+        auto *label = dialog->findChild<QLabel *>(part + QLatin1String("Label"));
+        auto *list = dialog->findChild<QComboBox *>(part + QLatin1String("Combo"));
+        if (label && list)
+            label->setBuddy(list);
+    }
     dialog->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setNameFilters(kProgramFileFilters);
