@@ -64,7 +64,16 @@ public:
             QAccessibleWidget::doAction(name);
     }
 
-    QVariant currentValue() const override { return widget()->property("Value"); }
+    QVariant currentValue() const override
+    {
+        // A selector showing nothing keeps a value below its range for itself; a screen reader
+        // is told the range's start, not a number the pupil can never choose.
+        const QVariant value = widget()->property("Value");
+        const QVariant minimum = minimumValue();
+        if (minimum.isValid() && value.toLongLong() < minimum.toLongLong())
+            return minimum;
+        return value;
+    }
     void setCurrentValue(const QVariant &value) override { widget()->setProperty("Value", value); }
     QVariant maximumValue() const override { return widget()->property("Max"); }
     QVariant minimumValue() const override { return widget()->property("Min"); }

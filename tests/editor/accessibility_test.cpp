@@ -257,32 +257,8 @@ QString spokenName(QWidget *control)
     return face->text(QAccessible::Name);
 }
 
-// Gaps found in the windows and not yet closed. The sweep leaves them to knownGapsStayOpen(),
-// which expects each of them by name: once a window is put right, that test says so, and its row
-// here goes.
-struct KnownGap
-{
-    const char *objectName;
-    const char *fault;
-};
-
-const KnownGap kKnownGaps[] = {
-    // The time arrows of a step without a colour tell the "no time" value -1, below their Min.
-    {"udVertical", "value -1 outside"},
-};
-
-bool isKnownGap(const QWidget *control, const QString &fault)
-{
-    for (const KnownGap &gap : kKnownGaps) {
-        if (control->objectName() == QLatin1String(gap.objectName)
-            && fault.startsWith(QLatin1String(gap.fault)))
-            return true;
-    }
-    return false;
-}
-
 // What a screen reader or a keyboard user would stumble on at `control`, one fault each.
-QStringList faultsAt(QWidget *control, bool withKnownGaps)
+QStringList faultsAt(QWidget *control)
 {
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
     const QAccessible::Role role = face ? face->role() : QAccessible::NoRole;
@@ -330,8 +306,6 @@ QStringList faultsAt(QWidget *control, bool withKnownGaps)
     if (takesFocus && exception && !exception->takesFocus)
         wrong << QStringLiteral("takes the focus its partner keeps");
 
-    if (!withKnownGaps)
-        wrong.removeIf([control](const QString &fault) { return isKnownGap(control, fault); });
     return wrong;
 }
 
@@ -357,7 +331,7 @@ QStringList faultsOf(QWidget *window)
         faults << QStringLiteral("window title 「%1」: no Japanese title").arg(title);
 
     for (QWidget *control : controlsOf(window)) {
-        if (const QStringList wrong = faultsAt(control, false); !wrong.isEmpty())
+        if (const QStringList wrong = faultsAt(control); !wrong.isEmpty())
             faults << describe(control, window, wrong);
     }
     return faults;
@@ -710,18 +684,15 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(u"\n  ")));
     }
 
-    // The gaps the sweep leaves out, expected where they are: a window put right makes this fail,
-    // and the gap's row goes from kKnownGaps.
-    void knownGapsStayOpen()
+    // A step without a colour has no time: its arrows still tell a value within their range,
+    // not the "no time" -1 the selector keeps for itself.
+    void timeOfAnEmptyStepStaysInRange()
     {
         frmMain window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QWidget *timeOfEmptyStep = window.UpDown1(3)->udVertical();
-        const QStringList wrong = faultsAt(timeOfEmptyStep, true);
-        QEXPECT_FAIL("",
-                     "the time arrows of a step without a colour tell -1, below their Min of 0",
-                     Continue);
+        const QStringList wrong = faultsAt(timeOfEmptyStep);
         QVERIFY2(wrong.isEmpty(), qPrintable(describe(timeOfEmptyStep, &window, wrong)));
     }
 
