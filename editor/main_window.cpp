@@ -3,6 +3,7 @@
 #include "device/file_access.h"
 #include "editor/repeat_count_dialog.h"
 #include "editor/spoken_names.h"
+#include "editor/window_parts.h"
 #include "model/program_file.h"
 #include "report/report_window.h"
 #include "widgets/about_window.h"
@@ -37,8 +38,6 @@ namespace lumora {
 
 namespace {
 
-const QColor kWindowBackground(17, 62, 140);
-
 // The device area's sentence without a light, and while start-up waits for its answer.
 const QString kNoDeviceText = QStringLiteral("ライトをパソコンにつないでください。");
 const QString kCheckingText = QStringLiteral("ライトを\nさがしています…");
@@ -49,24 +48,7 @@ constexpr std::array<int, 8> kColourTileX = {31, 84, 137, 190, 243, 296, 349, 40
 constexpr int kPaletteY = 31;
 constexpr QRect kRepeatStartTileGeometry(496, 31, 46, 46);
 constexpr QRect kRepeatEndTileGeometry(555, 31, 45, 45);
-constexpr QSize kTileSize(46, 46);
 constexpr QSize kDragImageSize(32, 32);
-
-// Sensor control A.
-constexpr std::array<int, 4> kSensorFrameX = {9, 139, 269, 400};
-constexpr int kSensorFrameY = 295;
-constexpr QSize kSensorFrameSize(124, 57);
-constexpr std::array<int, 4> kLightTileX = {20, 74, 149, 205};
-constexpr std::array<int, 4> kConditionCellX = {277, 338, 407, 469};
-constexpr int kSensorTileY = 300;
-
-// Pictures of the light tiles "a", "b", "c", "d", and of an empty detection or reaction cell.
-constexpr std::array<const char *, 4> kLightTileArtwork = {"light_bright",
-                                                           "light_dark",
-                                                           "light_on",
-                                                           "light_off"};
-constexpr const char *kEmptyDetectionCell = "cell_detection_empty";
-constexpr const char *kEmptyReactionCell = "cell_reaction_empty";
 
 // How the lower band is laid out for each pair of shown flags: the logo takes the place of a
 // hidden panel while the other is shown; with neither, the device and report areas move up.
@@ -91,78 +73,6 @@ constexpr std::array<LowerBandRow, 4> kLowerBand = {{
 constexpr int kSendX = 3;
 constexpr int kReportX = 325;
 
-QLabel *caption(QWidget *parent,
-                const QString &text,
-                const QRect &geometry,
-                double points = 9.75,
-                Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(japaneseFont(points));
-    label->setAlignment(alignment);
-    label->setGeometry(geometry);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(colours);
-    return label;
-}
-
-QLabel *picture(QWidget *parent, const QPixmap &pixmap, const QRect &geometry)
-{
-    auto *label = new QLabel(parent);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setPixmap(pixmap);
-    label->setGeometry(geometry);
-    return label;
-}
-
-void setBackground(QWidget *widget, const QColor &colour)
-{
-    widget->setAutoFillBackground(true);
-    QPalette colours = widget->palette();
-    colours.setColor(QPalette::Window, colour);
-    widget->setPalette(colours);
-}
-
-RuleLine *rule(QWidget *parent, const QRect &geometry)
-{
-    auto *line = new RuleLine(parent);
-    line->setGeometry(geometry);
-    return line;
-}
-
-QPixmap tilePicture(const char *name)
-{
-    return artworkPixmap(QString::fromLatin1(name), kTileSize);
-}
-
-QPixmap emptyCellPicture(int cell)
-{
-    return tilePicture(cell % 2 == 0 ? kEmptyDetectionCell : kEmptyReactionCell);
-}
-
-int lightTileIndex(LightTile tile)
-{
-    switch (tile) {
-    case LightTile::A:
-        return 0;
-    case LightTile::B:
-        return 1;
-    case LightTile::C:
-        return 2;
-    case LightTile::D:
-        return 3;
-    case LightTile::None:
-        break;
-    }
-    return -1;
-}
-
-constexpr std::array<LightTile, 4> kLightTiles = {LightTile::A,
-                                                  LightTile::B,
-                                                  LightTile::C,
-                                                  LightTile::D};
-
 } // namespace
 
 frmMain::frmMain(QWidget *parent)
@@ -185,7 +95,8 @@ frmMain::frmMain(QWidget *parent)
     buildMenus();
     buildPalette(client);
     buildStrip(client);
-    buildSensorA(client);
+    m_sensors = new SensorControls(client);
+    connectSensorControls();
     buildLowerBand(client);
     connectKeyboard();
 
@@ -439,208 +350,63 @@ void frmMain::buildStrip(QWidget *client)
     connect(m_strip, &StepStrip::timeSpinEnded, this, &frmMain::recordGesture);
 }
 
-void frmMain::buildSensorA(QWidget *client)
+void frmMain::connectSensorControls()
 {
-    caption(client, QStringLiteral("センサー制御 Ａ"), QRect(18, 259, 200, 16), 9.75);
-    const std::array<QString, 4> headings = {QStringLiteral("光センサー感知"),
-                                             QStringLiteral("ＬＥＤ反応"),
-                                             QStringLiteral("条件 1"),
-                                             QStringLiteral("条件 2")};
-    for (int f = 0; f < 4; ++f) {
-        auto *frame = new RoundedFrame(client);
-        frame->setGeometry(QRect(QPoint(kSensorFrameX[f], kSensorFrameY), kSensorFrameSize));
-        caption(client,
-                headings[f],
-                QRect(kSensorFrameX[f], 276, kSensorFrameSize.width(), 16),
-                9.75,
-                Qt::AlignHCenter);
-    }
-
-    for (int t = 0; t < 4; ++t) {
-        auto *tile = new DragTile({TileRef::Family::Light, t}, client);
-        tile->setObjectName(QStringLiteral("picLedA%1").arg(t));
-        tile->setPixmap(tilePicture(kLightTileArtwork[t]));
-        tile->setDragArtwork(QString::fromLatin1(kLightTileArtwork[t]), kDragImageSize);
-        tile->setGeometry(kLightTileX[t], kSensorTileY, 46, 46);
-        m_picLedA[t] = tile;
-    }
-
-    const QFont plusFont = windowsFont(QStringLiteral("Arial"), 15.75);
-    for (int c = 0; c < kLightSlotCount; ++c) {
-        auto *cell = new DropPicture(client);
-        cell->setObjectName(QStringLiteral("picActionA%1").arg(c));
-        cell->setGeometry(kConditionCellX[c], kSensorTileY, 46, 46);
-        cell->setDropRule([this, c](const std::optional<TileRef> &tile) {
-            return conditionCellDropRefusal(c, tile);
-        });
-        connect(cell, &DropPicture::dragJudged, this, &frmMain::showDropVerdict);
-        connect(cell, &DropPicture::dropped, this, [this, c](std::optional<TileRef> tile) {
-            dropOnConditionCell(c, tile);
-        });
-        connect(cell, &DropPicture::pressed, this, [this, c](Qt::MouseButton button, QPoint at) {
-            pressOnConditionCell(c, button, at);
-        });
-        m_picActionA[c] = cell;
-        if (c % 2 == 0) {
-            // The "+" between the two cells of a condition.
-            QLabel *plus = caption(client,
-                                   QStringLiteral("+"),
-                                   QRect(kConditionCellX[c] + 46,
-                                         kSensorTileY + 10,
-                                         kConditionCellX[c + 1] - kConditionCellX[c] - 46,
-                                         26),
-                                   15.75,
-                                   Qt::AlignCenter);
-            plus->setFont(plusFont);
-            // The face standing in for Arial may draw a wider "+" than the gap between the
-            // cells; then the box reaches over the cells' edges, and lets their clicks and drops
-            // through.
-            const int overhang = QFontMetrics(plusFont)
-                                     .boundingRect(plus->rect(), Qt::AlignCenter, plus->text())
-                                     .width()
-                                 - plus->width();
-            if (overhang > 0) {
-                const int side = (overhang + 1) / 2;
-                plus->setGeometry(plus->geometry().adjusted(-side, 0, side, 0));
-                plus->setAttribute(Qt::WA_TransparentForMouseEvents);
-            }
-        }
-    }
-
-    caption(client, QStringLiteral("感度"), QRect(536, 257, 40, 16), 9.75);
-    auto *frame = new RoundedFrame(client);
-    frame->setGeometry(531, 272, 73, 87);
-    caption(client, QStringLiteral("+3"), QRect(535, 277, 18, 14), 8.25, Qt::AlignRight);
-    caption(client, QStringLiteral("0"), QRect(535, 310, 18, 14), 8.25, Qt::AlignRight);
-    caption(client, QStringLiteral("-3"), QRect(535, 342, 18, 14), 8.25, Qt::AlignRight);
-
-    m_lightSlider = new cpvSlider(client);
-    m_lightSlider->setObjectName(QStringLiteral("cpvSlider1_1"));
-    m_lightSlider->setBackColor(kWindowBackground);
-    m_lightSlider->setOrientation(1);
-    m_lightSlider->setRailStyle(99);
-    m_lightSlider->setRailPicture(artworkPixmap(QStringLiteral("slider_rail_vertical")));
-    m_lightSlider->setSliderIcon(artworkPixmap(QStringLiteral("slider_thumb")));
-    m_lightSlider->setMax(kMaxLightSensitivity);
-    m_lightSlider->setMin(kMinLightSensitivity);
-    m_lightSlider->setGeometry(554, 275, 36, 83);
-    connect(m_lightSlider, &cpvSlider::ValueChanged, this, [this](int value) {
-        if (!m_refreshing) {
+    m_sensors->setCellDropRule([this](int cell, const std::optional<TileRef> &tile) {
+        return conditionCellDropRefusal(cell, tile);
+    });
+    connect(m_sensors, &SensorControls::dragJudged, this, &frmMain::showDropVerdict);
+    connect(m_sensors, &SensorControls::cellDropped, this, &frmMain::dropOnConditionCell);
+    connect(m_sensors, &SensorControls::cellPressed, this, &frmMain::pressOnConditionCell);
+    connect(m_sensors, &SensorControls::tileKeyGesture, this, [this](int tile, KeyGesture gesture) {
+        keyGestureOn(Place::LightTile, tile, gesture);
+    });
+    connect(m_sensors, &SensorControls::cellKeyGesture, this, [this](int cell, KeyGesture gesture) {
+        keyGestureOn(Place::ConditionCell, cell, gesture);
+    });
+    const auto sensitivityChanged = [this](Status (LightProgram::*set)(int)) {
+        return [this, set](int value, bool settled) {
+            if (m_refreshing)
+                return;
             const LightProgram before = m_program;
-            (void) m_program.setLightSensitivity(value);
+            (void) (m_program.*set)(value);
             markChangedUnlessSame(before);
             nameControls();
             // A drag is one step, taken when the thumb is let go.
-            if (!m_lightSlider->dragging())
+            if (settled)
                 recordGesture();
-        }
-    });
-    connect(m_lightSlider, &cpvSlider::MouseUp, this, &frmMain::recordGesture);
-
-    rule(client, QRect(11, 363, 598, 1));
-}
-
-void frmMain::buildPanelB()
-{
-    m_picB = new QWidget(centralWidget());
-    m_picB->setObjectName(QStringLiteral("picB"));
-    m_picB->setGeometry(9, 367, 307, 95);
-    setBackground(m_picB, kWindowBackground);
-
-    caption(m_picB, QStringLiteral("センサー制御 B"), QRect(11, -1, 102, 14));
-    caption(m_picB, QStringLiteral("音センサースイッチ"), QRect(11, 13, 125, 14));
-    (new RoundedFrame(m_picB))->setGeometry(7, 28, 138, 56);
-    m_soundIndicator[0] = picture(m_picB, {}, QRect(23, 41, 29, 14));
-    m_soundIndicator[0]->setObjectName(QStringLiteral("PicSoundopt1"));
-    m_soundIndicator[1] = picture(m_picB, {}, QRect(23, 60, 28, 14));
-    m_soundIndicator[1]->setObjectName(QStringLiteral("PicSoundopt2"));
-
-    const QPixmap onDark = artworkPixmap(QStringLiteral("switch_on_raised"));
-    const QPixmap onLit = artworkPixmap(QStringLiteral("switch_on_pressed"));
-    const QPixmap offDark = artworkPixmap(QStringLiteral("switch_off_raised"));
-    const QPixmap offLit = artworkPixmap(QStringLiteral("switch_off_pressed"));
-    m_soundOn = new SwitchButton(onDark, onLit, m_picB);
-    m_soundOn->setObjectName(QStringLiteral("PicSound0"));
-    m_soundOn->setGeometry(56, 39, 65, 17);
-    connect(m_soundOn, &SwitchButton::clicked, this, [this] { setSoundSwitch(true); });
-    m_soundOff = new SwitchButton(offDark, offLit, m_picB);
-    m_soundOff->setObjectName(QStringLiteral("PicSound1"));
-    m_soundOff->setGeometry(56, 60, 65, 17);
-    connect(m_soundOff, &SwitchButton::clicked, this, [this] { setSoundSwitch(false); });
-    SwitchButton::pair(m_soundOn, m_soundOff, QStringLiteral("音センサー"));
-    connect(m_soundOn, &SwitchButton::keyboardToggle, this, [this] {
+        };
+    };
+    connect(m_sensors,
+            &SensorControls::lightSensitivityChanged,
+            this,
+            sensitivityChanged(&LightProgram::setLightSensitivity));
+    connect(m_sensors,
+            &SensorControls::soundSensitivityChanged,
+            this,
+            sensitivityChanged(&LightProgram::setSoundSensitivity));
+    connect(m_sensors, &SensorControls::sliderLetGo, this, &frmMain::recordGesture);
+    connect(m_sensors, &SensorControls::soundSwitchChosen, this, &frmMain::setSoundSwitch);
+    connect(m_sensors, &SensorControls::soundSwitchTurned, this, [this] {
         setSoundSwitch(!m_program.sensors.soundOn);
     });
-
-    // Tall enough for the face's line, and still clear of the frame below.
-    caption(m_picB, QStringLiteral("感度"), QRect(163, 12, 28, 14));
-    (new RoundedFrame(m_picB))->setGeometry(159, 27, 133, 56);
-    caption(m_picB, QStringLiteral("-5"), QRect(179, 29, 16, 12), 8.25);
-    caption(m_picB, QStringLiteral("0"), QRect(224, 31, 10, 12), 8.25);
-    caption(m_picB, QStringLiteral("+5"), QRect(263, 30, 16, 12), 8.25);
-
-    m_soundSlider = new cpvSlider(m_picB);
-    m_soundSlider->setObjectName(QStringLiteral("cpvSlider1_0"));
-    m_soundSlider->setBackColor(kWindowBackground);
-    m_soundSlider->setOrientation(0);
-    m_soundSlider->setRailStyle(99);
-    m_soundSlider->setRailPicture(artworkPixmap(QStringLiteral("slider_rail_horizontal")));
-    m_soundSlider->setSliderIcon(artworkPixmap(QStringLiteral("slider_thumb")));
-    m_soundSlider->setMax(kMaxSoundSensitivity);
-    m_soundSlider->setMin(kMinSoundSensitivity);
-    m_soundSlider->setValue(0);
-    m_soundSlider->setGeometry(168, 43, 117, 36);
-    connect(m_soundSlider, &cpvSlider::ValueChanged, this, [this](int value) {
-        if (!m_refreshing) {
-            const LightProgram before = m_program;
-            (void) m_program.setSoundSensitivity(value);
-            markChangedUnlessSame(before);
-            nameControls();
-            if (!m_soundSlider->dragging())
-                recordGesture();
-        }
-    });
-    connect(m_soundSlider, &cpvSlider::MouseUp, this, &frmMain::recordGesture);
-}
-
-void frmMain::buildPanelC()
-{
-    m_picC = new QWidget(centralWidget());
-    m_picC->setObjectName(QStringLiteral("picC"));
-    m_picC->setGeometry(324, 367, 307, 93);
-    setBackground(m_picC, kWindowBackground);
-
-    caption(m_picC, QStringLiteral("センサー制御 C"), QRect(16, 8, 102, 16));
-    caption(m_picC, QStringLiteral("赤外線センサースイッチ"), QRect(4, 45, 132, 20));
-    (new RoundedFrame(m_picC))->setGeometry(141, 26, 138, 58);
-    m_rayIndicator[0] = picture(m_picC, {}, QRect(160, 41, 29, 19));
-    m_rayIndicator[0]->setObjectName(QStringLiteral("PicRayopt1"));
-    m_rayIndicator[1] = picture(m_picC, {}, QRect(160, 60, 28, 19));
-    m_rayIndicator[1]->setObjectName(QStringLiteral("PicRayopt2"));
-
-    m_rayOn = new SwitchButton(artworkPixmap(QStringLiteral("switch_on_raised")),
-                               artworkPixmap(QStringLiteral("switch_on_pressed")),
-                               m_picC);
-    m_rayOn->setObjectName(QStringLiteral("PicRay0"));
-    m_rayOn->setGeometry(192, 39, 65, 17);
-    connect(m_rayOn, &SwitchButton::clicked, this, [this] { setInfraredSwitch(true); });
-    m_rayOff = new SwitchButton(artworkPixmap(QStringLiteral("switch_off_raised")),
-                                artworkPixmap(QStringLiteral("switch_off_pressed")),
-                                m_picC);
-    m_rayOff->setObjectName(QStringLiteral("PicRay1"));
-    m_rayOff->setGeometry(192, 60, 65, 17);
-    connect(m_rayOff, &SwitchButton::clicked, this, [this] { setInfraredSwitch(false); });
-    SwitchButton::pair(m_rayOn, m_rayOff, QStringLiteral("赤外線センサー"));
-    connect(m_rayOn, &SwitchButton::keyboardToggle, this, [this] {
+    connect(m_sensors, &SensorControls::infraredSwitchChosen, this, &frmMain::setInfraredSwitch);
+    connect(m_sensors, &SensorControls::infraredSwitchTurned, this, [this] {
         setInfraredSwitch(!m_program.sensors.infraredOn);
     });
 }
 
+bool frmMain::isConditionCell(const QWidget *widget) const
+{
+    for (int c = 0; c < kLightSlotCount; ++c) {
+        if (widget == picActionA(c))
+            return true;
+    }
+    return false;
+}
+
 void frmMain::buildLowerBand(QWidget *client)
 {
-    buildPanelB();
-    buildPanelC();
-
     const QPixmap logo = artworkPixmap(QStringLiteral("logo"));
     m_picBbg = picture(client, logo, QRect(112, 368, 85, 89));
     m_picBbg->setObjectName(QStringLiteral("PicBbg"));
@@ -715,8 +481,8 @@ void frmMain::layOutLowerBand()
     for (const LowerBandRow &row : kLowerBand) {
         if (row.soundShown != sensors.soundShown || row.infraredShown != sensors.infraredShown)
             continue;
-        m_picB->setVisible(row.soundShown);
-        m_picC->setVisible(row.infraredShown);
+        picB()->setVisible(row.soundShown);
+        picC()->setVisible(row.infraredShown);
         m_picBbg->setVisible(row.soundLogo);
         m_picCbg->setVisible(row.infraredLogo);
         m_picSend->move(kSendX, row.areasY);
@@ -732,26 +498,7 @@ void frmMain::refreshFromModel()
     m_strip->showSteps(m_program);
 
     const SensorSettings &sensors = m_program.sensors;
-    for (int c = 0; c < kLightSlotCount; ++c) {
-        const int tile = lightTileIndex(sensors.lightSlots[c]);
-        m_picActionA[c]->setPixmap(tile >= 0 ? tilePicture(kLightTileArtwork[tile])
-                                             : emptyCellPicture(c));
-    }
-    m_lightSlider->setValue(sensors.lightSensitivity);
-    m_soundSlider->setValue(sensors.soundSensitivity);
-
-    const QPixmap selected = artworkPixmap(QStringLiteral("indicator_selected"));
-    const QPixmap unselected = artworkPixmap(QStringLiteral("indicator_unselected"));
-    m_soundIndicatorOn = sensors.soundOn;
-    m_soundIndicator[0]->setPixmap(sensors.soundOn ? selected : unselected);
-    m_soundIndicator[1]->setPixmap(sensors.soundOn ? unselected : selected);
-    m_infraredIndicatorOn = sensors.infraredOn;
-    m_rayIndicator[0]->setPixmap(sensors.infraredOn ? selected : unselected);
-    m_rayIndicator[1]->setPixmap(sensors.infraredOn ? unselected : selected);
-    m_soundOn->setSelected(sensors.soundOn);
-    m_soundOff->setSelected(!sensors.soundOn);
-    m_rayOn->setSelected(sensors.infraredOn);
-    m_rayOff->setSelected(!sensors.infraredOn);
+    m_sensors->showSensors(sensors);
 
     m_mnuEqb->setChecked(sensors.soundShown);
     m_mnuEqC->setChecked(sensors.infraredShown);
@@ -767,10 +514,8 @@ bool frmMain::gestureUnderway() const
     // controls' own states also cover presses that reach them by other ways.
     if (DragTile::isDragging() || QGuiApplication::mouseButtons() != Qt::NoButton)
         return true;
-    for (const cpvSlider *slider : {m_lightSlider, m_soundSlider}) {
-        if (slider && slider->dragging())
-            return true;
-    }
+    if (m_sensors && m_sensors->sliderDragging())
+        return true;
     return m_strip && m_strip->timeSpinning();
 }
 
@@ -1260,28 +1005,15 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
 
 namespace {
 
-// The words on the light tiles a, b, c, d, and the two halves of each condition.
-const std::array<QString, 4> kLightTileWords = {QStringLiteral("明るい"),
-                                                QStringLiteral("暗い"),
-                                                QStringLiteral("点灯"),
-                                                QStringLiteral("消灯")};
-
 QString tileName(const TileRef &tile)
 {
     if (tile.family == TileRef::Family::Light)
-        return QStringLiteral("「%1」のタイル").arg(kLightTileWords[tile.index]);
+        return QStringLiteral("「%1」のタイル").arg(lightTileWord(tile.index));
     if (tile.index == kRepeatStartTile)
         return QStringLiteral("リピート「開始」のタイル");
     if (tile.index == kRepeatEndTile)
         return QStringLiteral("リピート「1回」のタイル");
     return QStringLiteral("%1のタイル").arg(spokenColour(static_cast<LedColour>(tile.index)));
-}
-
-QString cellHeading(int cell)
-{
-    return QStringLiteral("条件 %1 の%2")
-        .arg(cell / 2 + 1)
-        .arg(cell % 2 == 0 ? QStringLiteral("光センサー感知") : QStringLiteral("ＬＥＤ反応"));
 }
 
 const QString kCarryingHint = QStringLiteral(
@@ -1298,29 +1030,14 @@ void frmMain::connectKeyboard()
             keyGestureOn(Place::PaletteTile, k, gesture);
         });
     }
-    for (int t = 0; t < int(m_picLedA.size()); ++t) {
-        connect(m_picLedA[t], &DragTile::keyGesture, this, [this, t](KeyGesture gesture) {
-            keyGestureOn(Place::LightTile, t, gesture);
-        });
-    }
-    for (int c = 0; c < kLightSlotCount; ++c) {
-        connect(m_picActionA[c], &DropPicture::keyGesture, this, [this, c](KeyGesture gesture) {
-            keyGestureOn(Place::ConditionCell, c, gesture);
-        });
-    }
-
     // Tab follows the order a pupil reads the window in. Hidden and disabled controls (a step's
     // time without a colour, a hidden sensor panel) are passed over by Qt itself.
     QList<QWidget *> order;
     for (DragTile *tile : m_picLed)
         order << tile;
     order << m_strip->tabOrder();
-    for (DragTile *tile : m_picLedA)
-        order << tile;
-    for (DropPicture *cell : m_picActionA)
-        order << cell;
-    order << m_lightSlider << m_soundOn << m_soundSlider << m_rayOn << m_picSendIcon << m_picWarning
-          << m_picReportIcon;
+    order << m_sensors->tabOrder();
+    order << m_picSendIcon << m_picWarning << m_picReportIcon;
     for (int k = 1; k < order.size(); ++k)
         setTabOrder(order[k - 1], order[k]);
 }
@@ -1331,7 +1048,7 @@ QWidget *frmMain::placeWidget(Place place, int index) const
     case Place::PaletteTile:
         return m_picLed[index];
     case Place::LightTile:
-        return m_picLedA[index];
+        return picLedA(index);
     case Place::Step:
         return picAction(index);
     case Place::MarkerPanel:
@@ -1339,7 +1056,7 @@ QWidget *frmMain::placeWidget(Place place, int index) const
     case Place::TimeBox:
         return UpDown1(index)->udVertical();
     case Place::ConditionCell:
-        return m_picActionA[index];
+        return picActionA(index);
     }
     return nullptr;
 }
@@ -1347,7 +1064,7 @@ QWidget *frmMain::placeWidget(Place place, int index) const
 void frmMain::focusPlace(Place place, int index)
 {
     const int count = place == Place::PaletteTile     ? int(m_picLed.size())
-                      : place == Place::LightTile     ? int(m_picLedA.size())
+                      : place == Place::LightTile     ? int(4)
                       : place == Place::ConditionCell ? kLightSlotCount
                                                       : kStepCount;
     if (index < 0 || index >= count)
@@ -1419,7 +1136,7 @@ void frmMain::pickUpTile(const TileRef &tile)
     putTileBack();
     m_carried = tile;
     DragTile *picture = tile.family == TileRef::Family::Palette ? m_picLed[tile.index]
-                                                                : m_picLedA[tile.index];
+                                                                : picLedA(tile.index);
     picture->setCarried(true);
     // Straight to where the tile goes, so a pupil does not Tab past the whole palette.
     if (tile.family == TileRef::Family::Light) {
@@ -1443,15 +1160,14 @@ void frmMain::putTileBack()
     const TileRef tile = *m_carried;
     m_carried.reset();
     DragTile *picture = tile.family == TileRef::Family::Palette ? m_picLed[tile.index]
-                                                                : m_picLedA[tile.index];
+                                                                : picLedA(tile.index);
     picture->setCarried(false);
     statusBar()->clearMessage();
     nameControls();
     // Escape from where the tile was being taken returns to the tile.
     if (QWidget *focused = focusWidget();
         focused && focused != picture
-        && (m_strip->isAncestorOf(focused)
-            || std::count(m_picActionA.begin(), m_picActionA.end(), focused)))
+        && (m_strip->isAncestorOf(focused) || isConditionCell(focused)))
         picture->setFocus(Qt::OtherFocusReason);
 }
 
@@ -1478,7 +1194,7 @@ void frmMain::putTileDown(Place place, int index)
         return;
     }
     m_carried.reset();
-    (tile->family == TileRef::Family::Palette ? m_picLed[tile->index] : m_picLedA[tile->index])
+    (tile->family == TileRef::Family::Palette ? m_picLed[tile->index] : picLedA(tile->index))
         ->setCarried(false);
     statusBar()->clearMessage();
     switch (place) {
@@ -1520,23 +1236,12 @@ void frmMain::nameControls()
         const TileRef tile{TileRef::Family::Palette, k};
         m_picLed[k]->setAccessibleName(tileName(tile) + (m_carried == tile ? carried : QString()));
     }
-    for (int t = 0; t < int(m_picLedA.size()); ++t) {
+    for (int t = 0; t < int(4); ++t) {
         const TileRef tile{TileRef::Family::Light, t};
-        m_picLedA[t]->setAccessibleName(tileName(tile) + (m_carried == tile ? carried : QString()));
+        picLedA(t)->setAccessibleName(tileName(tile) + (m_carried == tile ? carried : QString()));
     }
     m_strip->nameSteps(m_program);
-    const SensorSettings &sensors = m_program.sensors;
-    for (int c = 0; c < kLightSlotCount; ++c) {
-        const int tile = lightTileIndex(sensors.lightSlots[c]);
-        m_picActionA[c]->setAccessibleName(
-            QStringLiteral("%1、%2").arg(cellHeading(c),
-                                         tile >= 0 ? kLightTileWords[tile]
-                                                   : QStringLiteral("なし")));
-    }
-    m_lightSlider->setAccessibleName(
-        QStringLiteral("明るさの感度 %1").arg(signedNumber(sensors.lightSensitivity)));
-    m_soundSlider->setAccessibleName(
-        QStringLiteral("音の感度 %1").arg(signedNumber(sensors.soundSensitivity)));
+    m_sensors->nameSensors(m_program.sensors);
 
     m_picSendIcon->setAccessibleName(QStringLiteral("プログラム転送"));
     m_picReportIcon->setAccessibleName(QStringLiteral("テキスト表示とレポート"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/editor_controls.h"
+#include "editor/sensor_controls.h"
 #include "editor/step_strip.h"
 #include "editor/undo_history.h"
 #include "editor/user_dialogs.h"
@@ -137,15 +138,16 @@ public:
     DropPicture *picAction(int step) const { return m_strip->picture(step); }
     Panel *pnlCycle(int step) const { return m_strip->marker(step); }
     JRTextUpDown *UpDown1(int step) const { return m_strip->time(step); }
-    DropPicture *picActionA(int cell) const { return m_picActionA[cell]; }
+    DropPicture *picActionA(int cell) const { return m_sensors->cell(cell); }
     DragTile *picLed(int tile) const { return m_picLed[tile]; }
-    DragTile *picLedA(int tile) const { return m_picLedA[tile]; }
-    cpvSlider *lightSlider() const { return m_lightSlider; }
-    cpvSlider *soundSlider() const { return m_soundSlider; }
+    DragTile *picLedA(int tile) const { return m_sensors->lightTile(tile); }
+    cpvSlider *lightSlider() const { return m_sensors->lightSlider(); }
+    cpvSlider *soundSlider() const { return m_sensors->soundSlider(); }
     QScrollBar *HScroll1() const { return m_strip->scrollBar(); }
     QWidget *picContent() const { return m_strip->content(); }
-    QWidget *picB() const { return m_picB; }
-    QWidget *picC() const { return m_picC; }
+    SensorControls *sensorControls() const { return m_sensors; }
+    QWidget *picB() const { return m_sensors->panelB(); }
+    QWidget *picC() const { return m_sensors->panelC(); }
     QWidget *PicBbg() const { return m_picBbg; }
     QWidget *PicCbg() const { return m_picCbg; }
     QWidget *PicSend() const { return m_picSend; }
@@ -157,13 +159,13 @@ public:
     PictureButton *PicWarning() const { return m_picWarning; }
     QLabel *txtNodevice() const { return m_txtNoDevice; }
     QLabel *txtTrans() const { return m_txtTrans; }
-    SwitchButton *PicSound0() const { return m_soundOn; }
-    SwitchButton *PicSound1() const { return m_soundOff; }
-    SwitchButton *PicRay0() const { return m_rayOn; }
-    SwitchButton *PicRay1() const { return m_rayOff; }
+    SwitchButton *PicSound0() const { return m_sensors->soundOn(); }
+    SwitchButton *PicSound1() const { return m_sensors->soundOff(); }
+    SwitchButton *PicRay0() const { return m_sensors->infraredOn(); }
+    SwitchButton *PicRay1() const { return m_sensors->infraredOff(); }
     // The indicator shows the selected dot when `on`.
-    bool soundIndicatorOn() const { return m_soundIndicatorOn; }
-    bool infraredIndicatorOn() const { return m_infraredIndicatorOn; }
+    bool soundIndicatorOn() const { return m_sensors->soundIndicatorOn(); }
+    bool infraredIndicatorOn() const { return m_sensors->infraredIndicatorOn(); }
     QMenu *stepMenu() const { return m_ledAction; }
     QMenu *filterMenu() const { return m_mnuFilter; }
     QAction *action(const QString &objectName) const;
@@ -192,10 +194,10 @@ private:
     void buildMenus();
     void buildPalette(QWidget *client);
     void buildStrip(QWidget *client);
-    void buildSensorA(QWidget *client);
     void buildLowerBand(QWidget *client);
-    void buildPanelB();
-    void buildPanelC();
+    // The sensor controls' gestures, turned into what they do to the program.
+    void connectSensorControls();
+    bool isConditionCell(const QWidget *widget) const;
     void layOutLowerBand();
     // Says in the status line why the place under a dragged tile refuses it, and clears that
     // once the tile is over a place that takes it.
@@ -236,18 +238,11 @@ private:
     int m_selectedStep = 0;
     bool m_filterIsCondition = false;
     int m_filterIndex = 0;
-    bool m_soundIndicatorOn = false;
-    bool m_infraredIndicatorOn = false;
 
     std::array<DragTile *, 10> m_picLed{};
-    std::array<DragTile *, 4> m_picLedA{};
     StepStrip *m_strip = nullptr;
-    std::array<DropPicture *, kLightSlotCount> m_picActionA{};
-    cpvSlider *m_lightSlider = nullptr;
-    cpvSlider *m_soundSlider = nullptr;
+    SensorControls *m_sensors = nullptr;
 
-    QWidget *m_picB = nullptr;
-    QWidget *m_picC = nullptr;
     QLabel *m_picBbg = nullptr;
     QLabel *m_picCbg = nullptr;
     QWidget *m_picSend = nullptr;
@@ -259,12 +254,6 @@ private:
     PictureButton *m_picWarning = nullptr;
     QLabel *m_txtNoDevice = nullptr;
     QLabel *m_txtTrans = nullptr;
-    SwitchButton *m_soundOn = nullptr;
-    SwitchButton *m_soundOff = nullptr;
-    SwitchButton *m_rayOn = nullptr;
-    SwitchButton *m_rayOff = nullptr;
-    QLabel *m_soundIndicator[2] = {};
-    QLabel *m_rayIndicator[2] = {};
 
     QAction *m_undoAction = nullptr;
     QAction *m_redoAction = nullptr;

@@ -1,6 +1,7 @@
 #include "editor/step_strip.h"
 
 #include "editor/spoken_names.h"
+#include "editor/window_parts.h"
 #include "widgets/accessible_control.h"
 #include "widgets/artwork.h"
 #include "widgets/fonts.h"
@@ -44,7 +45,6 @@ constexpr int kStepNumberHeight = 18;
 constexpr int kTimeSelectorY = 91;
 constexpr QSize kTimeSelectorSize(44, 21);
 constexpr QSize kMarkerPictureSize(20, 19);
-constexpr QSize kTileSize(46, 46);
 // When the focus moves, a little of the neighbouring step shows too, so the pupil sees where the
 // strip goes on.
 constexpr int kScrollMargin = 8;
@@ -54,14 +54,6 @@ int stepPictureX(int step)
     const int x = static_cast<int>(std::lround(kFirstStepX + kStepPitch * step));
     // The last column sits one pixel further right, as the strip was drawn.
     return step == kStepCount - 1 ? x + 1 : x;
-}
-
-void setBackground(QWidget *widget, const QColor &colour)
-{
-    widget->setAutoFillBackground(true);
-    QPalette colours = widget->palette();
-    colours.setColor(QPalette::Window, colour);
-    widget->setPalette(colours);
 }
 
 } // namespace
