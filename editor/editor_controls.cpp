@@ -303,10 +303,13 @@ void SwitchButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QPixmap &shown = pixmap();
     painter.drawPixmap(0, 0, shown);
-    if (m_focusCue.shown(this)) {
+    // The switch has the focus on its "on" half, and both halves are ringed: one switch. White,
+    // as the lit half is itself yellow.
+    const SwitchButton *focused = m_isOnHalf ? this : m_other;
+    if (focused && focused->m_focusCue.shown(focused)) {
         const QSizeF size = shown.deviceIndependentSize();
         const QRectF around = QRectF(QPointF(0, 0), size);
-        drawFocusFrame(painter, around, around.height() / 2);
+        drawFocusFrame(painter, around, around.height() / 2, Qt::white);
     }
 }
 
@@ -331,12 +334,23 @@ void SwitchButton::mouseReleaseEvent(QMouseEvent *event)
 void SwitchButton::focusInEvent(QFocusEvent *event)
 {
     m_focusCue.focusIn(this, event);
+    if (m_other)
+        m_other->update();
     QAbstractButton::focusInEvent(event);
+}
+
+void SwitchButton::focusOutEvent(QFocusEvent *event)
+{
+    if (m_other)
+        m_other->update();
+    QAbstractButton::focusOutEvent(event);
 }
 
 void SwitchButton::keyPressEvent(QKeyEvent *event)
 {
     m_focusCue.keyUsed(this);
+    if (m_other)
+        m_other->update();
     switch (event->key()) {
     case Qt::Key_Space:
     case Qt::Key_Return:

@@ -46,14 +46,14 @@ bool FocusCue::shown(const QWidget *control) const
     return m_keyboard && control->hasFocus();
 }
 
-void drawFocusFrame(QPainter &painter, const QRectF &area, double cornerRadius)
+void drawFocusFrame(QPainter &painter, const QRectF &area, double cornerRadius, const QColor &band)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor(16, 24, 64), 1));
     painter.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-    painter.setPen(QPen(QColor(255, 214, 0), 2));
+    painter.setPen(QPen(band, 2));
     painter.drawRoundedRect(area.adjusted(2, 2, -2, -2), cornerRadius, cornerRadius);
     painter.restore();
 }

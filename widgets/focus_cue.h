@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QRectF>
 
 class QFocusEvent;
@@ -28,7 +29,11 @@ private:
 };
 
 // The focus frame: a yellow band with a dark edge, seen on the white, the colours and the blues
-// of the artwork alike, drawn just inside `area`.
-void drawFocusFrame(QPainter &painter, const QRectF &area, double cornerRadius = 3.0);
+// of the artwork alike, drawn just inside `area`. A control that is itself yellow asks for
+// another band colour.
+void drawFocusFrame(QPainter &painter,
+                    const QRectF &area,
+                    double cornerRadius = 3.0,
+                    const QColor &band = QColor(255, 214, 0));
 
 } // namespace lumora

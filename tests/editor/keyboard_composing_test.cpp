@@ -588,7 +588,6 @@ void KeyboardComposingTest::focusFrameShowsForTheKeyboard()
                                              window.picLedA(1),
                                              window.picActionA(2),
                                              window.lightSlider(),
-                                             window.PicSound0(),
                                              window.PicSendicon(),
                                              window.PicReporticon()};
     for (QWidget *control : controls) {
@@ -597,6 +596,20 @@ void KeyboardComposingTest::focusFrameShowsForTheKeyboard()
         control->setFocus(Qt::TabFocusReason);
         QVERIFY2(showsFocusFrame(control), qPrintable(control->objectName()));
     }
+    // A switch is ringed as one, both halves, in white: its lit half is itself yellow.
+    for (const bool on : {false, true}) {
+        window.setSoundSwitch(on);
+        window.PicSound0()->clearFocus();
+        const QImage onHalf = window.PicSound0()->grab().toImage();
+        const QImage offHalf = window.PicSound1()->grab().toImage();
+        window.PicSound0()->setFocus(Qt::TabFocusReason);
+        QVERIFY(window.PicSound0()->grab().toImage() != onHalf);
+        QVERIFY(window.PicSound1()->grab().toImage() != offHalf);
+        window.PicSound0()->clearFocus();
+        QCOMPARE(window.PicSound0()->grab().toImage(), onHalf);
+        QCOMPARE(window.PicSound1()->grab().toImage(), offHalf);
+    }
+
     // A click gives the focus without the frame; a key brings it back.
     QWidget *step = window.picAction(0);
     QTest::mousePress(step, Qt::LeftButton);
