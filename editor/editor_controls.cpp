@@ -97,6 +97,7 @@ std::optional<TileRef> tileFromMimeData(const QMimeData *data)
 DragTile::DragTile(const TileRef &tile, QWidget *parent)
     : QLabel(parent)
     , m_tile(tile)
+    , m_focusCue(new FocusCue(this))
 {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setFocusPolicy(Qt::StrongFocus);
@@ -111,21 +112,8 @@ void DragTile::setCarried(bool carried)
 
 void DragTile::keyPressEvent(QKeyEvent *event)
 {
-    m_focusCue.keyUsed(this);
     if (!sendKeyGesture(this, event))
         QLabel::keyPressEvent(event);
-}
-
-void DragTile::focusInEvent(QFocusEvent *event)
-{
-    m_focusCue.focusIn(this, event);
-    QLabel::focusInEvent(event);
-}
-
-void DragTile::focusOutEvent(QFocusEvent *event)
-{
-    update();
-    QLabel::focusOutEvent(event);
 }
 
 void DragTile::paintEvent(QPaintEvent *event)
@@ -138,7 +126,7 @@ void DragTile::paintEvent(QPaintEvent *event)
         painter.setPen(QPen(Qt::white, 2, Qt::DashLine));
         painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
-    if (m_focusCue.shown(this))
+    if (m_focusCue->shown())
         drawFocusFrame(painter, QRectF(rect()));
 }
 
@@ -149,7 +137,6 @@ QPixmap DragTile::dragImage() const
 
 void DragTile::mousePressEvent(QMouseEvent *event)
 {
-    m_focusCue.mouseUsed(this);
     if (event->button() != Qt::LeftButton) {
         QLabel::mousePressEvent(event);
         return;
@@ -179,6 +166,7 @@ void answerDrag(QDragMoveEvent *event, const QString &refusal)
 
 DropPicture::DropPicture(QWidget *parent)
     : QLabel(parent)
+    , m_focusCue(new FocusCue(this))
 {
     setAcceptDrops(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -188,27 +176,14 @@ DropPicture::DropPicture(QWidget *parent)
 
 void DropPicture::keyPressEvent(QKeyEvent *event)
 {
-    m_focusCue.keyUsed(this);
     if (!sendKeyGesture(this, event))
         QLabel::keyPressEvent(event);
-}
-
-void DropPicture::focusInEvent(QFocusEvent *event)
-{
-    m_focusCue.focusIn(this, event);
-    QLabel::focusInEvent(event);
-}
-
-void DropPicture::focusOutEvent(QFocusEvent *event)
-{
-    update();
-    QLabel::focusOutEvent(event);
 }
 
 void DropPicture::paintEvent(QPaintEvent *event)
 {
     QLabel::paintEvent(event);
-    if (m_focusCue.shown(this)) {
+    if (m_focusCue->shown()) {
         QPainter painter(this);
         drawFocusFrame(painter, QRectF(rect()));
     }
@@ -246,7 +221,6 @@ void DropPicture::dropEvent(QDropEvent *event)
 
 void DropPicture::mousePressEvent(QMouseEvent *event)
 {
-    m_focusCue.mouseUsed(this);
     emit pressed(event->button(), event->globalPosition().toPoint());
 }
 
@@ -254,6 +228,7 @@ SwitchButton::SwitchButton(const QPixmap &dark, const QPixmap &lit, QWidget *par
     : QAbstractButton(parent)
     , m_dark(dark)
     , m_lit(lit)
+    , m_focusCue(new FocusCue(this))
 {
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -263,6 +238,8 @@ void SwitchButton::pair(SwitchButton *on, SwitchButton *off, const QString &sens
     on->m_sensor = sensor;
     on->m_other = off;
     on->m_isOnHalf = true;
+    // The "off" half is ringed with the "on" half, which holds the focus for both.
+    connect(on->m_focusCue, &FocusCue::changed, off, qOverload<>(&QWidget::update));
     off->m_sensor = sensor;
     off->m_other = on;
     setAccessibleRole(on, QAccessible::CheckBox);
@@ -306,7 +283,7 @@ void SwitchButton::paintEvent(QPaintEvent *)
     // The switch has the focus on its "on" half, and both halves are ringed: one switch. White,
     // as the lit half is itself yellow.
     const SwitchButton *focused = m_isOnHalf ? this : m_other;
-    if (focused && focused->m_focusCue.shown(focused)) {
+    if (focused && focused->m_focusCue->shown()) {
         const QSizeF size = shown.deviceIndependentSize();
         const QRectF around = QRectF(QPointF(0, 0), size);
         drawFocusFrame(painter, around, around.height() / 2, Qt::white);
@@ -315,7 +292,6 @@ void SwitchButton::paintEvent(QPaintEvent *)
 
 void SwitchButton::mousePressEvent(QMouseEvent *event)
 {
-    m_focusCue.mouseUsed(this);
     m_held = true;
     update();
     event->accept();
@@ -331,26 +307,8 @@ void SwitchButton::mouseReleaseEvent(QMouseEvent *event)
         click();
 }
 
-void SwitchButton::focusInEvent(QFocusEvent *event)
-{
-    m_focusCue.focusIn(this, event);
-    if (m_other)
-        m_other->update();
-    QAbstractButton::focusInEvent(event);
-}
-
-void SwitchButton::focusOutEvent(QFocusEvent *event)
-{
-    if (m_other)
-        m_other->update();
-    QAbstractButton::focusOutEvent(event);
-}
-
 void SwitchButton::keyPressEvent(QKeyEvent *event)
 {
-    m_focusCue.keyUsed(this);
-    if (m_other)
-        m_other->update();
     switch (event->key()) {
     case Qt::Key_Space:
     case Qt::Key_Return:

@@ -28,6 +28,9 @@ struct TileRef
     Family family = Family::Palette;
     int index = 0;
 
+    static constexpr TileRef palette(int index) { return {Family::Palette, index}; }
+    static constexpr TileRef light(int index) { return {Family::Light, index}; }
+
     friend bool operator==(const TileRef &, const TileRef &) = default;
 };
 
@@ -84,19 +87,17 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     static inline int s_dragsUnderway = 0;
 
-    FocusCue m_focusCue;
     bool m_carried = false;
 
     TileRef m_tile;
     QString m_dragArtwork;
     QSize m_dragSize;
+    FocusCue *m_focusCue;
 };
 
 // Whether a place takes a drag: an empty text where the drop would be taken, otherwise why not,
@@ -132,15 +133,13 @@ protected:
     void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QString refusalFor(const QMimeData *data) const;
 
     DropRule m_rule;
-    FocusCue m_focusCue;
+    FocusCue *m_focusCue;
 };
 
 // One half of a sensor's on/off switch. The half that is the switch's state is lit and pressed
@@ -172,8 +171,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 signals:
     void keyboardToggle();
@@ -186,11 +183,11 @@ private:
     QString m_sensor;
     SwitchButton *m_other = nullptr;
     bool m_isOnHalf = false;
-    FocusCue m_focusCue;
     QPixmap m_dark;
     QPixmap m_lit;
     bool m_selected = false;
     bool m_held = false;
+    FocusCue *m_focusCue;
 };
 
 // A white-bordered rounded rectangle filled with the colour behind it.

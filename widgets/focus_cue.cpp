@@ -6,44 +6,63 @@
 
 namespace lumora {
 
-void FocusCue::focusIn(QWidget *control, const QFocusEvent *event)
+FocusCue::FocusCue(QWidget *control)
+    : QObject(control)
+    , m_control(control)
 {
-    switch (event->reason()) {
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason:
-    case Qt::OtherFocusReason:
-        m_keyboard = true;
+    control->installEventFilter(this);
+}
+
+bool FocusCue::shown() const
+{
+    return m_keyboard && m_control->hasFocus();
+}
+
+void FocusCue::setKeyboard(bool keyboard)
+{
+    m_keyboard = keyboard;
+    m_control->update();
+    emit changed();
+}
+
+bool FocusCue::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_control)
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        switch (static_cast<QFocusEvent *>(event)->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+        case Qt::OtherFocusReason:
+            setKeyboard(true);
+            break;
+        case Qt::MouseFocusReason:
+            setKeyboard(false);
+            break;
+        default:
+            // The window coming back, or a menu closing, keeps what the pupil was doing.
+            setKeyboard(m_keyboard);
+            break;
+        }
         break;
-    case Qt::MouseFocusReason:
-        m_keyboard = false;
+    case QEvent::FocusOut:
+        setKeyboard(m_keyboard);
+        break;
+    case QEvent::KeyPress:
+        if (!m_keyboard)
+            setKeyboard(true);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (m_keyboard)
+            setKeyboard(false);
         break;
     default:
-        // The window coming back, or a menu closing, keeps what the pupil was doing.
         break;
     }
-    control->update();
-}
-
-void FocusCue::keyUsed(QWidget *control)
-{
-    if (!m_keyboard) {
-        m_keyboard = true;
-        control->update();
-    }
-}
-
-void FocusCue::mouseUsed(QWidget *control)
-{
-    if (m_keyboard) {
-        m_keyboard = false;
-        control->update();
-    }
-}
-
-bool FocusCue::shown(const QWidget *control) const
-{
-    return m_keyboard && control->hasFocus();
+    return false;
 }
 
 void drawFocusFrame(QPainter &painter, const QRectF &area, double cornerRadius, const QColor &band)

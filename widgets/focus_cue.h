@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QObject>
 #include <QRectF>
 
-class QFocusEvent;
 class QPainter;
 class QWidget;
 
@@ -13,18 +13,29 @@ namespace lumora {
 // is on the artwork; one working with the mouse would only see a frame appear on whatever was
 // clicked. So, as desktop systems do, the frame shows once the keyboard moved the focus or was
 // used on the control, and a click hides it again.
-class FocusCue
+//
+// It watches the control's focus, keys and clicks itself, and repaints the control whenever the
+// frame comes or goes; the control asks shown() when it paints.
+class FocusCue : public QObject
 {
-public:
-    // Call from the control's focusInEvent; repaints the control.
-    void focusIn(QWidget *control, const QFocusEvent *event);
-    // Call from the control's keyPressEvent and mousePressEvent.
-    void keyUsed(QWidget *control);
-    void mouseUsed(QWidget *control);
+    Q_OBJECT
 
-    bool shown(const QWidget *control) const;
+public:
+    explicit FocusCue(QWidget *control);
+
+    bool shown() const;
+
+signals:
+    // The frame came or went, or may have.
+    void changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void setKeyboard(bool keyboard);
+
+    QWidget *m_control;
     bool m_keyboard = false;
 };
 

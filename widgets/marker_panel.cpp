@@ -22,6 +22,7 @@ Panel::Panel(QWidget *parent)
     : QWidget(parent)
     , m_fillColor(systemWindowColour())
     , m_backColor(systemWindowColour())
+    , m_focusCue(new FocusCue(this))
 {
     // Everything the panel shows is painted here, edge to edge.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -81,31 +82,18 @@ void Panel::paintEvent(QPaintEvent *)
                                 kFrameCornerRadiusPx,
                                 kFrameCornerRadiusPx);
     }
-    if (m_focusCue.shown(this))
+    if (m_focusCue->shown())
         drawFocusFrame(painter, QRectF(rect()), kFrameCornerRadiusPx);
 }
 
 void Panel::keyPressEvent(QKeyEvent *event)
 {
-    m_focusCue.keyUsed(this);
     bool taken = false;
     emit KeyDown(event->key(), event->modifiers(), &taken);
     if (taken)
         event->accept();
     else
         QWidget::keyPressEvent(event);
-}
-
-void Panel::focusInEvent(QFocusEvent *event)
-{
-    m_focusCue.focusIn(this, event);
-    QWidget::focusInEvent(event);
-}
-
-void Panel::focusOutEvent(QFocusEvent *event)
-{
-    update();
-    QWidget::focusOutEvent(event);
 }
 
 QPoint Panel::toImageArea(const QMouseEvent *event) const
@@ -118,7 +106,6 @@ void Panel::mousePressEvent(QMouseEvent *event)
     // Presses on the rim are taken but not reported: they are not on the picture area, and
     // passing them on would let the window under the panel act on them.
     event->accept();
-    m_focusCue.mouseUsed(this);
     if (!imageArea().contains(event->position().toPoint()))
         return;
     m_pressedInside |= event->button();

@@ -72,8 +72,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QPoint toImageArea(const QMouseEvent *event) const;
@@ -85,7 +83,7 @@ private:
     // Buttons pressed inside the picture area: their release is reported even when the pointer
     // has left it, as the press was.
     Qt::MouseButtons m_pressedInside;
-    FocusCue m_focusCue;
+    FocusCue *m_focusCue;
 };
 
 } // namespace lumora

@@ -10,6 +10,7 @@ namespace lumora {
 
 PictureButton::PictureButton(QWidget *parent)
     : QLabel(parent)
+    , m_focusCue(new FocusCue(this))
 {
     setCursor(Qt::PointingHandCursor);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -25,7 +26,6 @@ void PictureButton::setRestingPosition(QPoint position)
 
 void PictureButton::mousePressEvent(QMouseEvent *event)
 {
-    m_focusCue.mouseUsed(this);
     m_pressed = true;
     move(m_resting + QPoint(1, 1));
     event->accept();
@@ -44,7 +44,6 @@ void PictureButton::mouseReleaseEvent(QMouseEvent *event)
 
 void PictureButton::keyPressEvent(QKeyEvent *event)
 {
-    m_focusCue.keyUsed(this);
     switch (event->key()) {
     case Qt::Key_Space:
     case Qt::Key_Return:
@@ -57,22 +56,10 @@ void PictureButton::keyPressEvent(QKeyEvent *event)
     }
 }
 
-void PictureButton::focusInEvent(QFocusEvent *event)
-{
-    m_focusCue.focusIn(this, event);
-    QLabel::focusInEvent(event);
-}
-
-void PictureButton::focusOutEvent(QFocusEvent *event)
-{
-    update();
-    QLabel::focusOutEvent(event);
-}
-
 void PictureButton::paintEvent(QPaintEvent *event)
 {
     QLabel::paintEvent(event);
-    if (!m_focusCue.shown(this))
+    if (!m_focusCue->shown())
         return;
     // The style's own focus frame is too faint to see on the artwork.
     QPainter painter(this);

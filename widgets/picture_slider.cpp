@@ -185,6 +185,7 @@ cpvSlider::cpvSlider(QWidget *parent)
     : QWidget(parent)
     , m_backColor(QApplication::palette().color(QPalette::Active, QPalette::Button))
     , m_valueTip(new frmValueTip(this))
+    , m_focusCue(new FocusCue(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -418,7 +419,7 @@ void cpvSlider::paintEvent(QPaintEvent *)
 
     if (!m_sliderIcon.isNull())
         painter.drawPixmap(thumbRect().topLeft(), m_sliderIcon);
-    if (m_focusCue.shown(this))
+    if (m_focusCue->shown())
         drawFocusFrame(painter, QRectF(rect()));
 }
 
@@ -452,29 +453,15 @@ void cpvSlider::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
-    m_focusCue.keyUsed(this);
     if (m_dragging)
         return; // the mouse has the thumb
     setValue(std::clamp(target, m_min, m_max));
-}
-
-void cpvSlider::focusInEvent(QFocusEvent *event)
-{
-    m_focusCue.focusIn(this, event);
-    QWidget::focusInEvent(event);
-}
-
-void cpvSlider::focusOutEvent(QFocusEvent *event)
-{
-    update();
-    QWidget::focusOutEvent(event);
 }
 
 void cpvSlider::mousePressEvent(QMouseEvent *event)
 {
     // Taken, so that a press on the slider never reaches the panel behind it.
     event->accept();
-    m_focusCue.mouseUsed(this);
     if (event->button() != Qt::LeftButton || m_dragging)
         return;
     const bool wasVisible = isVisible();

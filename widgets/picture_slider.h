@@ -146,8 +146,6 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     bool horizontal() const { return m_orientation == kHorizontal; }
@@ -183,7 +181,7 @@ private:
     double m_thumbAcross = 0.0;
     QRect m_railRect;
     frmValueTip *m_valueTip;
-    FocusCue m_focusCue;
+    FocusCue *m_focusCue;
 };
 
 } // namespace lumora

@@ -509,42 +509,17 @@ TextUpDown::TextUpDown(const SelectorFamily &family, QWidget *parent)
     // The arrows take the keyboard's focus for the whole selector: a screen reader knows them
     // as a spin box whose name the window gives.
     setAccessibleRole(m_udVertical, QAccessible::SpinBox);
-    m_udVertical->installEventFilter(this);
+    m_focusCue = new FocusCue(m_udVertical);
+    connect(m_focusCue, &FocusCue::changed, this, &TextUpDown::showFocusLook);
 
     resize(kMinimumWidthPx, kMinimumHeightPx);
     layoutChildren();
 }
 
-bool TextUpDown::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_udVertical) {
-        switch (event->type()) {
-        case QEvent::FocusIn:
-            m_focusCue.focusIn(m_udVertical, static_cast<QFocusEvent *>(event));
-            showFocusLook();
-            break;
-        case QEvent::FocusOut:
-            showFocusLook();
-            break;
-        case QEvent::KeyPress:
-            m_focusCue.keyUsed(m_udVertical);
-            showFocusLook();
-            break;
-        case QEvent::MouseButtonPress:
-            m_focusCue.mouseUsed(m_udVertical);
-            showFocusLook();
-            break;
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void TextUpDown::showFocusLook()
 {
     QPalette look = m_boxPalette;
-    if (m_focusCue.shown(m_udVertical)) {
+    if (m_focusCue->shown()) {
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
             look.setColor(group, QPalette::Base, m_boxPalette.color(group, QPalette::Highlight));
             look.setColor(group,
@@ -553,6 +528,13 @@ void TextUpDown::showFocusLook()
         }
     }
     m_TxtInside->setPalette(look);
+}
+
+TextUpDown::~TextUpDown()
+{
+    // The arrows lose the focus while QWidget takes this selector apart, when it is no longer
+    // a TextUpDown to show a focus look on.
+    disconnect(m_focusCue, nullptr, this, nullptr);
 }
 
 QSize TextUpDown::sizeHint() const

@@ -217,6 +217,7 @@ public:
     static constexpr int kMinimumHeightPx = 18;
 
     TextUpDown(const SelectorFamily &family, QWidget *parent = nullptr);
+    ~TextUpDown() override;
 
     // Max follows the number of entries, so the position after the last entry is reachable
     // and shows the overflow text.
@@ -245,7 +246,6 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void spinChanged();
@@ -263,7 +263,7 @@ private:
     SpinControl *m_udVertical = nullptr;
     QStringList m_List1;
     int m_alignment = kAlignLeft;
-    FocusCue m_focusCue;
+    FocusCue *m_focusCue = nullptr;
     QPalette m_boxPalette;
 };
 

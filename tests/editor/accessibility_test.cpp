@@ -46,16 +46,6 @@ Q_DECLARE_METATYPE(Arrange)
 
 namespace {
 
-constexpr TileRef paletteTile(int index)
-{
-    return {TileRef::Family::Palette, index};
-}
-
-constexpr TileRef lightTile(int index)
-{
-    return {TileRef::Family::Light, index};
-}
-
 constexpr int kWhite = 0;
 constexpr int kRed = 1;
 constexpr int kBlue = 5;
@@ -356,9 +346,9 @@ std::function<void(Scene &)> mainWindow(Arrange arrange)
 // Drops that must be taken, or the window would not show what the row says it shows.
 void dropTaken(frmMain &window, int cell, int tile)
 {
-    QVERIFY2(window.conditionCellDropRefusal(cell, lightTile(tile)).isEmpty(),
-             qPrintable(window.conditionCellDropRefusal(cell, lightTile(tile))));
-    window.dropOnConditionCell(cell, lightTile(tile));
+    QVERIFY2(window.conditionCellDropRefusal(cell, TileRef::light(tile)).isEmpty(),
+             qPrintable(window.conditionCellDropRefusal(cell, TileRef::light(tile))));
+    window.dropOnConditionCell(cell, TileRef::light(tile));
 }
 
 // Every kind of thing a program holds: colours with times from the shortest to 固定, a counted
@@ -367,16 +357,16 @@ void dropTaken(frmMain &window, int cell, int tile)
 void composeEverything(frmMain &window)
 {
     for (int step = 0; step < 8; ++step) {
-        window.dropOnStep(step, paletteTile(step));
+        window.dropOnStep(step, TileRef::palette(step));
         window.UpDown1(step)->setValue(1 + step * 19 / 7);
     }
     for (const auto &[step, tile] : {std::pair{1, kRepeatStartTile},
                                      std::pair{3, kRepeatEndTile},
                                      std::pair{4, kRepeatStartTile},
                                      std::pair{6, kRepeatEndTile}}) {
-        const QString refusal = window.repeatPanelDropRefusal(step, paletteTile(tile));
+        const QString refusal = window.repeatPanelDropRefusal(step, TileRef::palette(tile));
         QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
-        window.dropOnRepeatPanel(step, paletteTile(tile));
+        window.dropOnRepeatPanel(step, TileRef::palette(tile));
     }
     QVERIFY(window.program().setRepeatEnd(3, RepeatMark::end(5)).ok());
     QVERIFY(window.program().setRepeatEnd(6, RepeatMark::continuousEnd()).ok());
@@ -500,8 +490,8 @@ const std::vector<Look> &looks()
          })},
         {"frmMain", "composed program", mainWindow(composeEverything)},
         {"frmMain", "tile carried", mainWindow([](frmMain &window) {
-             window.dropOnStep(0, paletteTile(kWhite));
-             window.pickUpTile(paletteTile(kRed));
+             window.dropOnStep(0, TileRef::palette(kWhite));
+             window.pickUpTile(TileRef::palette(kRed));
          })},
         {"frmPrint", "empty", report(false)},
         {"frmPrint", "with listings and impressions", report(true)},
@@ -610,14 +600,16 @@ private slots:
         QTest::addColumn<QStringList>("renamed");
 
         const Arrange nothing = [](frmMain &) {};
-        const Arrange redOnStep3 = [](frmMain &window) { window.dropOnStep(2, paletteTile(kRed)); };
+        const Arrange redOnStep3 = [](frmMain &window) {
+            window.dropOnStep(2, TileRef::palette(kRed));
+        };
         const QString step3 = QStringLiteral("client/picHolder/picContent/picAction2");
         const QString time3 = QStringLiteral("client/picHolder/picContent/UpDown1_2/udVertical");
 
         QTest::newRow("a colour put on a step")
             << nothing << redOnStep3 << QStringList{step3, time3};
         QTest::newRow("the step's colour changed") << redOnStep3 << Arrange([](frmMain &window) {
-            window.dropOnStep(2, paletteTile(kBlue));
+            window.dropOnStep(2, TileRef::palette(kBlue));
         }) << QStringList{step3};
         QTest::newRow("the step's time changed")
             << redOnStep3 << Arrange([](frmMain &window) { window.UpDown1(2)->setValue(20); })
@@ -626,7 +618,7 @@ private slots:
             << redOnStep3 << Arrange([](frmMain &window) { window.undo(); })
             << QStringList{step3, time3};
         QTest::newRow("a repeat start put on a mark") << nothing << Arrange([](frmMain &window) {
-            window.dropOnRepeatPanel(4, paletteTile(kRepeatStartTile));
+            window.dropOnRepeatPanel(4, TileRef::palette(kRepeatStartTile));
         }) << QStringList{QStringLiteral("client/picHolder/picContent/pnlCycle4")};
         QTest::newRow("a light tile put in a cell")
             << nothing << Arrange([](frmMain &window) { dropTaken(window, 1, 2); })
@@ -639,9 +631,9 @@ private slots:
             << Arrange([](frmMain &window) { window.action(QStringLiteral("mnuEqb"))->trigger(); })
             << Arrange([](frmMain &window) { window.setSoundSwitch(true); })
             << QStringList{QStringLiteral("client/picB/PicSound0")};
-        QTest::newRow("a tile picked up")
-            << nothing << Arrange([](frmMain &window) { window.pickUpTile(paletteTile(kBlue)); })
-            << QStringList{QStringLiteral("client/picLed5")};
+        QTest::newRow("a tile picked up") << nothing << Arrange([](frmMain &window) {
+            window.pickUpTile(TileRef::palette(kBlue));
+        }) << QStringList{QStringLiteral("client/picLed5")};
     }
 
     void namesFollowTheProgram()

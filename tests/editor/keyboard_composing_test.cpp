@@ -31,16 +31,6 @@ using namespace lumora;
 
 namespace {
 
-constexpr TileRef paletteTile(int index)
-{
-    return {TileRef::Family::Palette, index};
-}
-
-constexpr TileRef lightTile(int index)
-{
-    return {TileRef::Family::Light, index};
-}
-
 constexpr int kRed = 1;
 constexpr int kYellow = 2;
 constexpr int kBlue = 5;
@@ -182,19 +172,19 @@ void KeyboardComposingTest::keyboardComposesWhatTheMouseDoes()
     // The same program with the mouse's gestures, as the drops deliver them.
     frmMain mouse;
     showActive(mouse);
-    mouse.dropOnStep(0, paletteTile(kRed));
-    mouse.dropOnStep(2, paletteTile(kYellow));
-    mouse.dropOnStep(1, paletteTile(kBlue));
+    mouse.dropOnStep(0, TileRef::palette(kRed));
+    mouse.dropOnStep(2, TileRef::palette(kYellow));
+    mouse.dropOnStep(1, TileRef::palette(kBlue));
     for (int i = 0; i < 3; ++i)
         mouse.UpDown1(2)->setValue(mouse.UpDown1(2)->value() + 1);
-    mouse.dropOnRepeatPanel(0, paletteTile(kRepeatStartTile));
-    mouse.dropOnRepeatPanel(2, paletteTile(kRepeatEndTile));
+    mouse.dropOnRepeatPanel(0, TileRef::palette(kRepeatStartTile));
+    mouse.dropOnRepeatPanel(2, TileRef::palette(kRepeatEndTile));
     bool mouseCountAsked = false;
     answerCountDialogWith(QStringLiteral("3"), &mouseCountAsked);
     mouse.editRepeatCount(2);
     QVERIFY(mouseCountAsked);
-    mouse.dropOnConditionCell(0, lightTile(0));
-    mouse.dropOnConditionCell(1, lightTile(3));
+    mouse.dropOnConditionCell(0, TileRef::light(0));
+    mouse.dropOnConditionCell(1, TileRef::light(3));
     mouse.lightSlider()->setValue(1);
     mouse.lightSlider()->setValue(3);
     mouse.action(QStringLiteral("mnuEqb"))->trigger();
@@ -292,7 +282,7 @@ void KeyboardComposingTest::tabFollowsReadingOrder()
     frmMain window;
     showActive(window);
     if (coloured)
-        window.dropOnStep(4, paletteTile(kRed));
+        window.dropOnStep(4, TileRef::palette(kRed));
     if (panels) {
         window.action(QStringLiteral("mnuEqb"))->trigger();
         window.action(QStringLiteral("mnuEqC"))->trigger();
@@ -347,7 +337,7 @@ void KeyboardComposingTest::focusedStepComesIntoView()
     frmMain window;
     showActive(window);
     for (int i = 0; i < kStepCount; ++i)
-        window.dropOnStep(i, paletteTile(kRed));
+        window.dropOnStep(i, TileRef::palette(kRed));
     const QWidget *holder = window.picContent()->parentWidget();
     const int viewport = window.HScroll1()->geometry().width() - 1;
     const auto inSight = [&](const QWidget *part) {
@@ -391,11 +381,11 @@ void KeyboardComposingTest::keysOnThePlaces()
 {
     frmMain window;
     showActive(window);
-    window.dropOnStep(1, paletteTile(kRed));
-    window.dropOnStep(2, paletteTile(kBlue));
-    window.dropOnRepeatPanel(1, paletteTile(kRepeatStartTile));
-    window.dropOnConditionCell(0, lightTile(1));
-    window.dropOnConditionCell(1, lightTile(2));
+    window.dropOnStep(1, TileRef::palette(kRed));
+    window.dropOnStep(2, TileRef::palette(kBlue));
+    window.dropOnRepeatPanel(1, TileRef::palette(kRepeatStartTile));
+    window.dropOnConditionCell(0, TileRef::light(1));
+    window.dropOnConditionCell(1, TileRef::light(2));
 
     // Delete empties the place, as the menus' 消去 does, and is one undo step.
     window.picAction(2)->setFocus(Qt::TabFocusReason);
@@ -501,30 +491,30 @@ void KeyboardComposingTest::namesFollowTheProgram()
     };
 
     QCOMPARE(name(window.picAction(3)), QStringLiteral("ステップ 4、色なし"));
-    window.dropOnStep(2, paletteTile(kRed));
+    window.dropOnStep(2, TileRef::palette(kRed));
     window.UpDown1(2)->setValue(2);
     QCOMPARE(name(window.picAction(2)), QStringLiteral("ステップ 3、赤色、1.0 秒"));
     QCOMPARE(name(window.UpDown1(2)->udVertical()), QStringLiteral("ステップ 3 の時間、1.0 秒"));
     QCOMPARE(role(window.UpDown1(2)->udVertical()), QAccessible::SpinBox);
     window.UpDown1(2)->setValue(20);
     QCOMPARE(name(window.picAction(2)), QStringLiteral("ステップ 3、赤色、固定"));
-    window.dropOnStep(4, paletteTile(kBlue));
+    window.dropOnStep(4, TileRef::palette(kBlue));
     QCOMPARE(name(window.picAction(4)), QStringLiteral("ステップ 5、青色、0.5 秒"));
     QCOMPARE(role(window.picAction(4)), QAccessible::Button);
 
-    window.dropOnRepeatPanel(0, paletteTile(kRepeatStartTile));
-    window.dropOnRepeatPanel(2, paletteTile(kRepeatEndTile));
+    window.dropOnRepeatPanel(0, TileRef::palette(kRepeatStartTile));
+    window.dropOnRepeatPanel(2, TileRef::palette(kRepeatEndTile));
     QCOMPARE(name(window.pnlCycle(0)), QStringLiteral("ステップ 1 のリピート、開始"));
     QCOMPARE(name(window.pnlCycle(2)), QStringLiteral("ステップ 3 のリピート、1 回"));
     QCOMPARE(name(window.pnlCycle(1)), QStringLiteral("ステップ 2 のリピート、なし"));
 
     QCOMPARE(name(window.picActionA(0)), QStringLiteral("条件 1 の光センサー感知、なし"));
-    window.dropOnConditionCell(3, lightTile(2));
+    window.dropOnConditionCell(3, TileRef::light(2));
     QCOMPARE(name(window.picActionA(3)), QStringLiteral("条件 2 のＬＥＤ反応、点灯"));
 
     QCOMPARE(name(window.picLed(kRed)), QStringLiteral("赤色のタイル"));
     QCOMPARE(name(window.picLed(kRepeatStartTile)), QStringLiteral("リピート「開始」のタイル"));
-    window.pickUpTile(paletteTile(kRed));
+    window.pickUpTile(TileRef::palette(kRed));
     QCOMPARE(name(window.picLed(kRed)), QStringLiteral("赤色のタイル、持っています"));
     window.putTileBack();
     QCOMPARE(name(window.picLed(kRed)), QStringLiteral("赤色のタイル"));
@@ -578,7 +568,7 @@ void KeyboardComposingTest::focusFrameShowsForTheKeyboard()
 {
     frmMain window;
     showActive(window);
-    window.dropOnStep(0, paletteTile(kBlue));
+    window.dropOnStep(0, TileRef::palette(kBlue));
     window.action(QStringLiteral("mnuEqb"))->trigger();
     window.showDeviceConnected(true);
     const std::vector<QWidget *> controls = {window.picLed(0),
