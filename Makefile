@@ -13,8 +13,9 @@ CMAKE_GENERATOR := -G Ninja
 
 BENCH_BUILD_DIR ?= build-bench
 PACKAGE_BUILD_DIR ?= build-package
+WASM_BUILD_DIR ?= build-wasm
 
-.PHONY: all deps build run test fuzz bench package format clean
+.PHONY: all deps build run test test-wasm fuzz bench package format clean
 
 all: build
 
@@ -44,6 +45,19 @@ test: deps
 		-DLUMORA_TESTS=ON -DLUMORA_WERROR=ON -DLUMORA_SANITIZE=ON
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_BUILD_DIR) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-wasm
+
+# The core built for WebAssembly with Debian's emscripten, as the browser edition uses it, and
+# its tests run under Node: the very cases the native build passes. Debian's emscripten finds its
+# JavaScript modules (acorn) in /usr/share/nodejs, which a Node from elsewhere does not search;
+# its test runner passes Node a flag current versions refuse, hence the emulator given here.
+WASM_ENV := NODE_PATH=/usr/share/nodejs
+test-wasm: deps
+	$(WASM_ENV) emcmake cmake -S . -B $(WASM_BUILD_DIR) $(CMAKE_GENERATOR) \
+		-DCMAKE_BUILD_TYPE=Release -DLUMORA_CORE_ONLY=ON -DLUMORA_WERROR=ON \
+		"-DCMAKE_CROSSCOMPILING_EMULATOR=node;--no-experimental-fetch"
+	$(WASM_ENV) cmake --build $(WASM_BUILD_DIR) -j $(JOBS)
+	$(WASM_ENV) ctest --test-dir $(WASM_BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # The libFuzzer targets: NAME_fuzz, seeded from fuzz/corpus/NAME.
 FUZZ_TARGETS := program_file mode_text serial_reply light_engine program_runner page_layout
@@ -99,4 +113,5 @@ format: deps
 	git ls-files -co --exclude-standard '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(FUZZ_BUILD_DIR) $(BENCH_BUILD_DIR) $(PACKAGE_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(FUZZ_BUILD_DIR) $(BENCH_BUILD_DIR) $(PACKAGE_BUILD_DIR) \
+		$(WASM_BUILD_DIR)

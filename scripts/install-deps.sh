@@ -34,6 +34,8 @@ packages=(
     # installed without their recommendations, and xvfb-run cannot start without xauth, which
     # xvfb only recommends
     xvfb xauth xdotool imagemagick
+    # the core built for WebAssembly (make test-wasm) and its tests run under Node
+    emscripten nodejs
     # reading the running editor as a screen reader does (tests/app/atspi_*): a session bus
     # of the test's own (dbus-run-session, dbus-send), the accessibility bus and its registry,
     # and the system Python's bindings to it
