@@ -3,6 +3,7 @@
 // The small picture controls the main window is built from: tiles that are dragged, pictures
 // that take drops, picture buttons, switch buttons and the rounded frames.
 
+#include "model/drop_rules.h"
 #include "widgets/focus_cue.h"
 #include "widgets/picture_button.h"
 
@@ -18,24 +19,6 @@ class QDragMoveEvent;
 class QMimeData;
 
 namespace lumora {
-
-// A tile the pupil drags: one of the palette tiles `picLed`(0..9) (eight colours, repeat
-// start, repeat end) or one of the light tiles `picLedA`(0..3).
-struct TileRef
-{
-    enum class Family { Palette, Light };
-
-    Family family = Family::Palette;
-    int index = 0;
-
-    static constexpr TileRef palette(int index) { return {Family::Palette, index}; }
-    static constexpr TileRef light(int index) { return {Family::Light, index}; }
-
-    friend bool operator==(const TileRef &, const TileRef &) = default;
-};
-
-constexpr int kRepeatStartTile = 8;
-constexpr int kRepeatEndTile = 9;
 
 // What a key means on the pictures a pupil composes with: the same few gestures on a tile, a step,
 // a marker panel or a condition cell.

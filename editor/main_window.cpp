@@ -596,117 +596,24 @@ void frmMain::initialiseProgram()
 
 namespace {
 
-// What a dragged thing is, to the places that take some tiles and not others.
-enum class Dragged { Colour, RepeatStart, RepeatEnd, LightTile, Foreign };
-
-Dragged draggedKind(const std::optional<TileRef> &tile)
-{
-    if (!tile)
-        return Dragged::Foreign;
-    if (tile->family == TileRef::Family::Light)
-        return Dragged::LightTile;
-    if (tile->index == kRepeatStartTile)
-        return Dragged::RepeatStart;
-    if (tile->index == kRepeatEndTile)
-        return Dragged::RepeatEnd;
-    return Dragged::Colour;
-}
-
-// Why a place refuses a tile, said the way the pupil sees the window: the tiles by the words on
-// them, the places by where they are.
-const QString kOnlyColoursOnSteps = QStringLiteral("ここには、色のタイルを置きます。");
-const QString kStartGoesAbove = QStringLiteral("「開始」は、色の上にある小さなわくに置きます。");
-const QString kEndGoesAbove = QStringLiteral("「1回」は、色の上にある小さなわくに置きます。");
-const QString kLightTileGoesBelow = QStringLiteral(
-    "このタイルは、センサー制御Ａの「条件 1」か「条件 2」に置きます。");
-const QString kColourGoesBelow = QStringLiteral("色のタイルは、すぐ下の四角に置きます。");
-const QString kOnlyMarksOnPanels = QStringLiteral("ここには、「開始」か「1回」を置きます。");
-const QString kNoStartOnLastStep = QStringLiteral("24番には「開始」を置けません。");
-const QString kNoEndOnFirstStep = QStringLiteral("1番には「1回」を置けません。");
-const QString kStartsNeedAnEnd = QStringLiteral(
-    "「開始」と「開始」のあいだには、「1回」がいります。");
-const QString kEndsNeedAStart = QStringLiteral(
-    "「1回」と「1回」のあいだには、「開始」がいります。");
-const QString kPaletteGoesAbove = QStringLiteral(
-    "色やリピートのタイルは、上の「制御プログラム」に置きます。");
-const QString kOnlyLightTilesInCells = QStringLiteral("ここには、光センサーのタイルを置きます。");
-const QString kDetectionCellTakes = QStringLiteral("ここには「明るい」か「暗い」を置きます。");
-const QString kReactionCellTakes = QStringLiteral("ここには「点灯」か「消灯」を置きます。");
-
 // How long a refusal stays in the status line: long enough to read after the tile is let go.
 constexpr int kRefusalShownMs = 8000;
 
 } // namespace
 
-QString frmMain::stepDropRefusal(int, const std::optional<TileRef> &tile) const
+QString frmMain::stepDropRefusal(int step, const std::optional<TileRef> &tile) const
 {
-    switch (draggedKind(tile)) {
-    case Dragged::Colour:
-        return {};
-    case Dragged::RepeatStart:
-        return kStartGoesAbove;
-    case Dragged::RepeatEnd:
-        return kEndGoesAbove;
-    case Dragged::LightTile:
-        return kLightTileGoesBelow;
-    case Dragged::Foreign:
-        break;
-    }
-    return kOnlyColoursOnSteps;
+    return QString::fromStdString(lumora::stepDropRefusal(m_program, step, tile));
 }
 
 QString frmMain::repeatPanelDropRefusal(int step, const std::optional<TileRef> &tile) const
 {
-    using Placement = LightProgram::Placement;
-    switch (draggedKind(tile)) {
-    case Dragged::RepeatStart:
-        switch (m_program.repeatStartPlacement(step)) {
-        case Placement::Allowed:
-            return {};
-        case Placement::WrongEndOfStrip:
-            return kNoStartOnLastStep;
-        case Placement::NextToSameKind:
-            return kStartsNeedAnEnd;
-        }
-        break;
-    case Dragged::RepeatEnd:
-        switch (m_program.repeatEndPlacement(step)) {
-        case Placement::Allowed:
-            return {};
-        case Placement::WrongEndOfStrip:
-            return kNoEndOnFirstStep;
-        case Placement::NextToSameKind:
-            return kEndsNeedAStart;
-        }
-        break;
-    case Dragged::Colour:
-        return kColourGoesBelow;
-    case Dragged::LightTile:
-        return kLightTileGoesBelow;
-    case Dragged::Foreign:
-        break;
-    }
-    return kOnlyMarksOnPanels;
+    return QString::fromStdString(markerDropRefusal(m_program, step, tile));
 }
 
 QString frmMain::conditionCellDropRefusal(int cell, const std::optional<TileRef> &tile) const
 {
-    switch (draggedKind(tile)) {
-    case Dragged::LightTile: {
-        // The program's own rule decides which pair a cell takes.
-        LightProgram trial = m_program;
-        if (trial.setLightTile(cell, kLightTiles[tile->index]))
-            return {};
-        return cell % 2 == 0 ? kDetectionCellTakes : kReactionCellTakes;
-    }
-    case Dragged::Colour:
-    case Dragged::RepeatStart:
-    case Dragged::RepeatEnd:
-        return kPaletteGoesAbove;
-    case Dragged::Foreign:
-        break;
-    }
-    return kOnlyLightTilesInCells;
+    return QString::fromStdString(cellDropRefusal(m_program, cell, tile));
 }
 
 void frmMain::showDropVerdict(const QString &refusal)
@@ -719,39 +626,28 @@ void frmMain::showDropVerdict(const QString &refusal)
 
 void frmMain::dropOnStep(int step, std::optional<TileRef> tile)
 {
-    if (const QString refusal = stepDropRefusal(step, tile); !refusal.isEmpty()) {
-        showDropVerdict(refusal);
-        return;
-    }
     const LightProgram before = m_program;
-    (void) m_program.setColour(step, static_cast<LedColour>(tile->index));
-    markChangedUnlessSame(before);
-    refreshFromModel();
+    putDown(lumora::dropOnStep(m_program, step, tile), before);
 }
 
 void frmMain::dropOnRepeatPanel(int step, std::optional<TileRef> tile)
 {
-    if (const QString refusal = repeatPanelDropRefusal(step, tile); !refusal.isEmpty()) {
-        showDropVerdict(refusal);
-        return;
-    }
     const LightProgram before = m_program;
-    if (tile->index == kRepeatStartTile)
-        (void) m_program.placeRepeatStart(step);
-    else
-        (void) m_program.placeRepeatEnd(step);
-    markChangedUnlessSame(before);
-    refreshFromModel();
+    putDown(dropOnMarker(m_program, step, tile), before);
 }
 
 void frmMain::dropOnConditionCell(int cell, std::optional<TileRef> tile)
 {
-    if (const QString refusal = conditionCellDropRefusal(cell, tile); !refusal.isEmpty()) {
-        showDropVerdict(refusal);
+    const LightProgram before = m_program;
+    putDown(dropOnCell(m_program, cell, tile), before);
+}
+
+void frmMain::putDown(const std::string &refusal, const LightProgram &before)
+{
+    if (!refusal.empty()) {
+        showDropVerdict(QString::fromStdString(refusal));
         return;
     }
-    const LightProgram before = m_program;
-    (void) m_program.setLightTile(cell, kLightTiles[tile->index]);
     markChangedUnlessSame(before);
     refreshFromModel();
 }

@@ -3,9 +3,9 @@
 #include "editor/editor_controls.h"
 #include "editor/sensor_controls.h"
 #include "editor/step_strip.h"
-#include "editor/undo_history.h"
 #include "editor/user_dialogs.h"
 #include "model/light_program.h"
+#include "model/undo_history.h"
 #include "report/report_texts.h"
 
 #include <QMainWindow>
@@ -202,6 +202,8 @@ private:
     // Says in the status line why the place under a dragged tile refuses it, and clears that
     // once the tile is over a place that takes it.
     void showDropVerdict(const QString &refusal);
+    // After a drop: says why it was refused, or shows the program it changed.
+    void putDown(const std::string &refusal, const LightProgram &before);
     // Counts the program as changed when the gesture made it differ from `before`.
     void markChangedUnlessSame(const LightProgram &before);
     // The open file's name and whether it is unsaved, in the window's title.

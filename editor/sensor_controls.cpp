@@ -43,23 +43,6 @@ QString cellHeading(int cell)
 
 } // namespace
 
-int lightTileIndex(LightTile tile)
-{
-    switch (tile) {
-    case LightTile::A:
-        return 0;
-    case LightTile::B:
-        return 1;
-    case LightTile::C:
-        return 2;
-    case LightTile::D:
-        return 3;
-    case LightTile::None:
-        break;
-    }
-    return -1;
-}
-
 QString lightTileWord(int tile)
 {
     static const std::array<QString, 4> words = {QStringLiteral("明るい"),

@@ -100,12 +100,6 @@ private:
     bool m_infraredIndicatorOn = false;
 };
 
-// The light tile a, b, c or d as the program holds it; -1 for none.
-int lightTileIndex(LightTile tile);
-inline constexpr std::array<LightTile, 4> kLightTiles = {LightTile::A,
-                                                         LightTile::B,
-                                                         LightTile::C,
-                                                         LightTile::D};
 // The words on the light tiles a, b, c, d.
 QString lightTileWord(int tile);
 

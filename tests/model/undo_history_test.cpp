@@ -1,7 +1,7 @@
 // The undo history on its own: which programs make a step, the order steps come back in, and
 // the bound that forgets the oldest.
 
-#include "editor/undo_history.h"
+#include "model/undo_history.h"
 
 #include <gtest/gtest.h>
 
