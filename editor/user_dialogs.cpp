@@ -1,6 +1,7 @@
 #include "editor/user_dialogs.h"
 
 #include "device/device_messages.h"
+#include "model/editor_session.h"
 #include "model/program_file.h"
 #include "widgets/japanese_ui.h"
 #include "widgets/recent_folder.h"
@@ -19,7 +20,7 @@ namespace lumora {
 
 namespace {
 
-const QString kOpenTitle = QStringLiteral("ファイルを開けません");
+const QString kOpenTitle = QString::fromUtf8(kOpenFailureTitle);
 const QString kSaveTitle = QStringLiteral("保存できません");
 
 // A system error a pupil can meet, in words a pupil reads, with what to do about it.
@@ -103,8 +104,7 @@ QString wordsFor(const FileErrorWords (&table)[N],
 
 QString notAProgram(const std::string &reason)
 {
-    return withTeacherDetail(QStringLiteral("このファイルはライトのプログラムではないので"
-                                            "開けません。"),
+    return withTeacherDetail(QString::fromUtf8(kNotAProgramSentence),
                              QString::fromStdString(reason));
 }
 
