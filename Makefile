@@ -14,8 +14,10 @@ CMAKE_GENERATOR := -G Ninja
 BENCH_BUILD_DIR ?= build-bench
 PACKAGE_BUILD_DIR ?= build-package
 WASM_BUILD_DIR ?= build-wasm
+WEB_BUILD_DIR ?= build-web
+WEB_PORT ?= 8080
 
-.PHONY: all deps build run test test-wasm fuzz bench package format clean
+.PHONY: all deps build run test test-wasm web run-web fuzz bench package format clean
 
 all: build
 
@@ -58,6 +60,22 @@ test-wasm: deps
 		"-DCMAKE_CROSSCOMPILING_EMULATOR=node;--no-experimental-fetch"
 	$(WASM_ENV) cmake --build $(WASM_BUILD_DIR) -j $(JOBS)
 	$(WASM_ENV) ctest --test-dir $(WASM_BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The browser edition, built into $(WEB_BUILD_DIR)/site: the core as a WebAssembly module, the
+# page's TypeScript (type-checked), the page and the artwork. Any static web server can serve
+# the folder; Web Serial needs a secure context (https, or localhost).
+web: deps
+	$(WASM_ENV) emcmake cmake -S . -B $(WEB_BUILD_DIR) $(CMAKE_GENERATOR) \
+		-DCMAKE_BUILD_TYPE=Release -DLUMORA_CORE_ONLY=ON -DLUMORA_TESTS=OFF -DLUMORA_WERROR=ON
+	$(WASM_ENV) cmake --build $(WEB_BUILD_DIR) -j $(JOBS) --target lumora_core_web
+	cd web && ./node_modules/.bin/tsc -p tsconfig.json --outDir ../$(WEB_BUILD_DIR)/site/js
+	cp web/index.html web/style.css $(WEB_BUILD_DIR)/site/
+	mkdir -p $(WEB_BUILD_DIR)/site/assets
+	cp assets/*.svg $(WEB_BUILD_DIR)/site/assets/
+
+# The browser edition served on this computer only; open the address it prints in Chrome or Edge.
+run-web: web
+	node web/tools/serve.mjs $(WEB_BUILD_DIR)/site $(WEB_PORT)
 
 # The libFuzzer targets: NAME_fuzz, seeded from fuzz/corpus/NAME.
 FUZZ_TARGETS := program_file mode_text serial_reply light_engine program_runner page_layout
@@ -114,4 +132,4 @@ format: deps
 
 clean:
 	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(FUZZ_BUILD_DIR) $(BENCH_BUILD_DIR) $(PACKAGE_BUILD_DIR) \
-		$(WASM_BUILD_DIR)
+		$(WASM_BUILD_DIR) $(WEB_BUILD_DIR)

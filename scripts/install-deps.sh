@@ -34,8 +34,9 @@ packages=(
     # installed without their recommendations, and xvfb-run cannot start without xauth, which
     # xvfb only recommends
     xvfb xauth xdotool imagemagick
-    # the core built for WebAssembly (make test-wasm) and its tests run under Node
-    emscripten nodejs
+    # the core built for WebAssembly (make test-wasm, make web) and its tests run under Node;
+    # the browser edition's tests drive Debian's Chromium headless
+    emscripten nodejs chromium
     # reading the running editor as a screen reader does (tests/app/atspi_*): a session bus
     # of the test's own (dbus-run-session, dbus-send), the accessibility bus and its registry,
     # and the system Python's bindings to it
@@ -61,19 +62,36 @@ done
 japanese_locale_missing=no
 locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8' || japanese_locale_missing=yes
 
-if [ ${#missing[@]} -eq 0 ] && [ "$japanese_locale_missing" = no ]; then
+# npm comes with Node.js from some sources and as a package of its own from Debian; only a
+# machine without it gets Debian's (which would clash with a Node.js that brings its own).
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
+# The browser edition's JavaScript tools, exactly as web/package-lock.json pins them.
+script_dir=$(cd "$(dirname "$0")" && pwd)
+web_dir="$script_dir/../web"
+web_modules_missing=no
+if [ ! -f "$web_dir/node_modules/.package-lock.json" ] \
+    || [ "$web_dir/package-lock.json" -nt "$web_dir/node_modules/.package-lock.json" ]; then
+    web_modules_missing=yes
+fi
+
+if [ ${#missing[@]} -eq 0 ] && [ "$japanese_locale_missing" = no ] \
+    && [ "$web_modules_missing" = no ]; then
     exit 0
 fi
 
-if [ "$(id -u)" -eq 0 ]; then
-    as_root=()
-elif command -v sudo >/dev/null 2>&1; then
-    as_root=(sudo)
-else
-    [ "$japanese_locale_missing" = yes ] && missing+=("(the ja_JP.UTF-8 locale)")
-    echo "install-deps: these are missing and neither root nor sudo is available:" >&2
-    echo "  ${missing[*]}" >&2
-    exit 1
+as_root=()
+if [ ${#missing[@]} -gt 0 ] || [ "$japanese_locale_missing" = yes ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+        as_root=()
+    elif command -v sudo >/dev/null 2>&1; then
+        as_root=(sudo)
+    else
+        [ "$japanese_locale_missing" = yes ] && missing+=("(the ja_JP.UTF-8 locale)")
+        echo "install-deps: these are missing and neither root nor sudo is available:" >&2
+        echo "  ${missing[*]}" >&2
+        exit 1
+    fi
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then
@@ -91,4 +109,9 @@ if [ "$japanese_locale_missing" = yes ]; then
         echo 'ja_JP.UTF-8 UTF-8' | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
     fi
     "${as_root[@]}" locale-gen
+fi
+
+if [ "$web_modules_missing" = yes ]; then
+    echo "install-deps: installing the browser edition's JavaScript tools (web/package-lock.json)"
+    (cd "$web_dir" && npm ci --no-audit --no-fund)
 fi

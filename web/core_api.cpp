@@ -1,0 +1,282 @@
+// The core as the browser edition's page sees it: one editing session whose every gesture is a
+// call, and the program's state as JSON for the page to draw. The page draws and listens; what a
+// gesture does, and why a place refuses a tile, is decided here, by the core.
+
+#include "model/editor_session.h"
+#include "model/light_program.h"
+#include "report/report_texts.h"
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumora {
+namespace {
+
+// The page names a tile by its family (0 the palette, 1 the light tiles; anything else is not
+// one of ours) and its index in the family.
+std::optional<TileRef> tileFrom(int family, int index)
+{
+    if (family == 0)
+        return TileRef::palette(index);
+    if (family == 1)
+        return TileRef::light(index);
+    return std::nullopt;
+}
+
+void appendString(std::string &json, const std::string &text)
+{
+    json += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            json += "\\\"";
+            break;
+        case '\\':
+            json += "\\\\";
+            break;
+        case '\n':
+            json += "\\n";
+            break;
+        case '\r':
+            json += "\\r";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                static constexpr char kHex[] = "0123456789abcdef";
+                json += "\\u00";
+                json += kHex[(c >> 4) & 0xF];
+                json += kHex[c & 0xF];
+            } else {
+                json += c;
+            }
+        }
+    }
+    json += '"';
+}
+
+const char *markKind(const RepeatMark &mark)
+{
+    switch (mark.kind) {
+    case RepeatMark::Kind::Start:
+        return "start";
+    case RepeatMark::Kind::End:
+        return "end";
+    case RepeatMark::Kind::ContinuousEnd:
+        return "continuous";
+    case RepeatMark::Kind::None:
+        break;
+    }
+    return "none";
+}
+
+const char *boolText(bool value)
+{
+    return value ? "true" : "false";
+}
+
+emscripten::val bytesToJs(const std::uint8_t *data, std::size_t size)
+{
+    emscripten::val array = emscripten::val::global("Uint8Array").new_(size);
+    for (std::size_t i = 0; i < size; ++i)
+        array.set(i, data[i]);
+    return array;
+}
+
+class WebEditor
+{
+public:
+    std::string state() const
+    {
+        const LightProgram &program = m_session.program();
+        std::string json = "{\"steps\":[";
+        for (int i = 0; i < kStepCount; ++i) {
+            const Step &step = program.steps[i];
+            if (i > 0)
+                json += ',';
+            json += "{\"colour\":" + std::to_string(step.hasColour() ? int(step.colour) : -1);
+            json += ",\"colourName\":";
+            appendString(json, std::string(colourName(step.colour)));
+            json += ",\"time\":" + std::to_string(step.timeIndex);
+            json += ",\"timeText\":";
+            appendString(json, timeText(step.timeIndex));
+            json += ",\"mark\":\"";
+            json += markKind(step.repeatMark);
+            json += "\",\"count\":" + std::to_string(step.repeatMark.count);
+            json += ",\"markText\":";
+            appendString(json, markText(step.repeatMark));
+            json += '}';
+        }
+        const SensorSettings &sensors = program.sensors;
+        json += "],\"sensors\":{\"lightSlots\":[";
+        for (int c = 0; c < kLightSlotCount; ++c) {
+            if (c > 0)
+                json += ',';
+            json += std::to_string(lightTileIndex(sensors.lightSlots[c]));
+        }
+        json += "],\"lightSensitivity\":" + std::to_string(sensors.lightSensitivity);
+        json += ",\"soundShown\":";
+        json += boolText(sensors.soundShown);
+        json += ",\"soundOn\":";
+        json += boolText(sensors.soundOn);
+        json += ",\"soundSensitivity\":" + std::to_string(sensors.soundSensitivity);
+        json += ",\"infraredShown\":";
+        json += boolText(sensors.infraredShown);
+        json += ",\"infraredOn\":";
+        json += boolText(sensors.infraredOn);
+        json += "},\"changed\":";
+        json += boolText(m_session.changed());
+        json += ",\"canUndo\":";
+        json += boolText(m_session.canUndo());
+        json += ",\"canRedo\":";
+        json += boolText(m_session.canRedo());
+        json += '}';
+        return json;
+    }
+
+    std::string stepRefusal(int step, int family, int index) const
+    {
+        return stepDropRefusal(m_session.program(), step, tileFrom(family, index));
+    }
+    std::string markerRefusal(int step, int family, int index) const
+    {
+        return markerDropRefusal(m_session.program(), step, tileFrom(family, index));
+    }
+    std::string cellRefusal(int cell, int family, int index) const
+    {
+        return cellDropRefusal(m_session.program(), cell, tileFrom(family, index));
+    }
+    std::string dropOnStep(int step, int family, int index)
+    {
+        return m_session.dropOnStep(step, tileFrom(family, index));
+    }
+    std::string dropOnMarker(int step, int family, int index)
+    {
+        return m_session.dropOnMarker(step, tileFrom(family, index));
+    }
+    std::string dropOnCell(int cell, int family, int index)
+    {
+        return m_session.dropOnCell(cell, tileFrom(family, index));
+    }
+
+    bool setTime(int step, int timeIndex) { return m_session.setTime(step, timeIndex); }
+    bool setRepeatCount(int step, const std::string &count)
+    {
+        return m_session.setRepeatCount(step, count);
+    }
+    bool clearStep(int step) { return m_session.clearStep(step); }
+    bool deleteRow(int step) { return m_session.deleteRow(step); }
+    bool insertRow(int step) { return m_session.insertRow(step); }
+    bool clearMark(int step) { return m_session.clearMark(step); }
+    bool clearCell(int cell) { return m_session.clearCell(cell); }
+    bool setLightSensitivity(int value) { return m_session.setLightSensitivity(value); }
+    bool setSoundSensitivity(int value) { return m_session.setSoundSensitivity(value); }
+    bool setSoundOn(bool on) { return m_session.setSoundOn(on); }
+    bool setInfraredOn(bool on) { return m_session.setInfraredOn(on); }
+    void toggleSoundShown() { m_session.toggleSoundShown(); }
+    void toggleInfraredShown() { m_session.toggleInfraredShown(); }
+    void initialise() { m_session.initialise(); }
+    bool undo() { return m_session.undo(); }
+    bool redo() { return m_session.redo(); }
+
+    // The 76 bytes of a .dat file; the session counts as saved.
+    emscripten::val save()
+    {
+        const FileImage image = m_session.save();
+        return bytesToJs(image.data(), image.size());
+    }
+    // A file's bytes; empty when they opened, otherwise why not (nothing changed then).
+    std::string open(const emscripten::val &bytes)
+    {
+        const std::vector<std::uint8_t> data
+            = emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
+        return m_session.open(data);
+    }
+    // The bytes a transfer sends.
+    emscripten::val frame() const
+    {
+        const TransferFrame frame = m_session.frame();
+        return bytesToJs(frame.data(), frame.size());
+    }
+
+    std::string programText() const
+    {
+        ReportTexts texts;
+        return getProgramText(m_session.program(), texts);
+    }
+    std::string sensorText() const
+    {
+        ReportTexts texts;
+        return getSensorText(m_session.program(), texts);
+    }
+
+private:
+    EditorSession m_session;
+};
+
+// The texts of the time list (index 0 … 21) as the time box shows them.
+std::string timeEntries()
+{
+    std::string json = "[";
+    for (int i = 0; i < kTimeListSize; ++i) {
+        if (i > 0)
+            json += ',';
+        appendString(json, timeText(i));
+    }
+    return json + "]";
+}
+
+std::string colourNames()
+{
+    std::string json = "[";
+    for (int k = 0; k < kColourCount; ++k) {
+        if (k > 0)
+            json += ',';
+        appendString(json, std::string(colourName(static_cast<LedColour>(k))));
+    }
+    return json + "]";
+}
+
+} // namespace
+} // namespace lumora
+
+EMSCRIPTEN_BINDINGS(lumora_core)
+{
+    using lumora::WebEditor;
+    emscripten::class_<WebEditor>("Editor")
+        .constructor<>()
+        .function("state", &WebEditor::state)
+        .function("stepRefusal", &WebEditor::stepRefusal)
+        .function("markerRefusal", &WebEditor::markerRefusal)
+        .function("cellRefusal", &WebEditor::cellRefusal)
+        .function("dropOnStep", &WebEditor::dropOnStep)
+        .function("dropOnMarker", &WebEditor::dropOnMarker)
+        .function("dropOnCell", &WebEditor::dropOnCell)
+        .function("setTime", &WebEditor::setTime)
+        .function("setRepeatCount", &WebEditor::setRepeatCount)
+        .function("clearStep", &WebEditor::clearStep)
+        .function("deleteRow", &WebEditor::deleteRow)
+        .function("insertRow", &WebEditor::insertRow)
+        .function("clearMark", &WebEditor::clearMark)
+        .function("clearCell", &WebEditor::clearCell)
+        .function("setLightSensitivity", &WebEditor::setLightSensitivity)
+        .function("setSoundSensitivity", &WebEditor::setSoundSensitivity)
+        .function("setSoundOn", &WebEditor::setSoundOn)
+        .function("setInfraredOn", &WebEditor::setInfraredOn)
+        .function("toggleSoundShown", &WebEditor::toggleSoundShown)
+        .function("toggleInfraredShown", &WebEditor::toggleInfraredShown)
+        .function("initialise", &WebEditor::initialise)
+        .function("undo", &WebEditor::undo)
+        .function("redo", &WebEditor::redo)
+        .function("save", &WebEditor::save)
+        .function("open", &WebEditor::open)
+        .function("frame", &WebEditor::frame)
+        .function("programText", &WebEditor::programText)
+        .function("sensorText", &WebEditor::sensorText);
+    emscripten::function("timeEntries", &lumora::timeEntries);
+    emscripten::function("colourNames", &lumora::colourNames);
+}
