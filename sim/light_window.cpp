@@ -53,30 +53,9 @@ constexpr std::array<QRgb, 7> kGlowColours{
     qRgb(157, 79, 224),  // purple
 };
 
-// Why the LED is dark, in the words the window uses; empty where the status line says it.
-struct DarkReasonText
-{
-    DarkReason reason;
-    const char *text;
-};
-
-constexpr std::array kDarkReasonTexts{
-    DarkReasonText{DarkReason::None, ""},
-    DarkReasonText{DarkReason::Stopped, ""},
-    DarkReasonText{DarkReason::ProgramEnded, ""},
-    DarkReasonText{DarkReason::NobodyPresent, "人がいません"},
-    DarkReasonText{DarkReason::WaitingForSound, "音を待っています"},
-    DarkReasonText{DarkReason::LightSensor, "明るさの条件で消灯中"},
-    DarkReasonText{DarkReason::OffStep, "消灯のステップ"},
-};
-
 QString darkReasonText(DarkReason reason)
 {
-    for (const DarkReasonText &row : kDarkReasonTexts) {
-        if (row.reason == reason)
-            return QString::fromUtf8(row.text);
-    }
-    return {};
+    return QString::fromUtf8(darkReasonWords(reason));
 }
 
 QLabel *textLine(QWidget *parent, const QString &name, double points, bool bold = false)

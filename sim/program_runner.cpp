@@ -7,6 +7,25 @@
 
 namespace lumora::sim {
 
+const char *darkReasonWords(DarkReason reason)
+{
+    switch (reason) {
+    case DarkReason::NobodyPresent:
+        return "人がいません";
+    case DarkReason::WaitingForSound:
+        return "音を待っています";
+    case DarkReason::LightSensor:
+        return "明るさの条件で消灯中";
+    case DarkReason::OffStep:
+        return "消灯のステップ";
+    case DarkReason::None:
+    case DarkReason::Stopped:
+    case DarkReason::ProgramEnded:
+        break;
+    }
+    return "";
+}
+
 namespace {
 
 using std::chrono::milliseconds;

@@ -44,6 +44,10 @@ enum class DarkReason : std::uint8_t {
     OffStep,         // the program's own 消灯 step
 };
 
+// Why the LED is dark, in the words the virtual light shows; empty where its status line says
+// it (stopped, ended) or the LED is lit.
+const char *darkReasonWords(DarkReason reason);
+
 // The repeat block the current step belongs to.
 struct RepeatProgress
 {

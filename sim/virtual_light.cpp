@@ -16,8 +16,6 @@ using std::chrono::milliseconds;
 // its engine from storing a program or starting while it is silent.
 constexpr Faults kPoweredOff{.silent = true, .refuseAll = true};
 
-constexpr std::size_t kCommandCodeIndex = 1;
-
 } // namespace
 
 const QString VirtualLight::kDriverName = QStringLiteral(
@@ -90,57 +88,53 @@ QString VirtualLight::portPath() const
 
 void VirtualLight::setPowered(bool powered)
 {
-    if (powered == m_powered)
+    if (powered == m_unit.powered())
         return;
-    m_powered = powered;
+    m_unit.setPowered(powered);
     m_host.setFaults(powered ? Faults{} : kPoweredOff);
-    if (m_runner) {
-        m_runner->stop();
-        applyEnvironment();
-    }
     emit powerChanged(powered);
     publishState();
 }
 
 void VirtualLight::setBright(bool bright)
 {
-    if (bright == m_bright)
+    if (bright == m_unit.environment().bright)
         return;
-    m_bright = bright;
+    m_unit.setBright(bright);
     emit environmentChanged();
-    applyEnvironment();
+    publishState();
 }
 
 void VirtualLight::setSoundHeard(bool heard)
 {
-    if (heard == m_soundHeld)
+    if (heard == m_unit.soundHeld())
         return;
-    m_soundHeld = heard;
+    m_unit.setSoundHeard(heard);
     emit environmentChanged();
-    applyEnvironment();
+    publishState();
 }
 
 void VirtualLight::clap()
 {
     const bool wasHeard = environment().soundHeard;
-    m_clapLeft = kClapLength;
+    m_unit.clap();
     if (!wasHeard)
         emit environmentChanged();
-    applyEnvironment();
+    publishState();
 }
 
 void VirtualLight::setPersonPresent(bool present)
 {
-    if (present == m_personPresent)
+    if (present == m_unit.environment().personPresent)
         return;
-    m_personPresent = present;
+    m_unit.setPersonPresent(present);
     emit environmentChanged();
-    applyEnvironment();
+    publishState();
 }
 
 Environment VirtualLight::environment() const
 {
-    return {m_bright, m_soundHeld || m_clapLeft > milliseconds{0}, m_personPresent};
+    return m_unit.environment();
 }
 
 void VirtualLight::setRealTimeClock(bool on)
@@ -162,9 +156,7 @@ bool VirtualLight::clockTicking() const
 void VirtualLight::updateClock()
 {
     // Time only matters while a program runs or a clap fades: an idle light costs nothing.
-    const bool needed = m_realTimeClock
-                        && ((m_powered && m_runner && m_runner->state().running)
-                            || m_clapLeft > milliseconds{0});
+    const bool needed = m_realTimeClock && m_unit.needsClock();
     if (needed && !m_clock->isActive()) {
         m_sinceTick.start();
         m_clock->start();
@@ -182,85 +174,44 @@ void VirtualLight::advance(milliseconds elapsed)
 {
     if (elapsed <= milliseconds{0})
         return;
-    // The clap is heard for the first part of the time only, so the runner gets the two parts
-    // separately.
-    if (m_clapLeft > milliseconds{0}) {
-        const milliseconds heard = std::min(elapsed, m_clapLeft);
-        runFor(heard);
-        m_clapLeft -= heard;
-        elapsed -= heard;
-        if (!environment().soundHeard)
-            emit environmentChanged();
-    }
-    runFor(elapsed);
-    publishState();
-}
-
-void VirtualLight::runFor(milliseconds elapsed)
-{
-    if (m_powered && m_runner && elapsed > milliseconds{0})
-        m_runner->advance(elapsed, environment());
-}
-
-void VirtualLight::applyEnvironment()
-{
-    if (m_powered && m_runner)
-        m_runner->advance(milliseconds{0}, environment());
+    const bool heardBefore = environment().soundHeard;
+    m_unit.advance(elapsed);
+    // A clap fades within the time that passed.
+    if (heardBefore && !environment().soundHeard)
+        emit environmentChanged();
     publishState();
 }
 
 void VirtualLight::handleFrame(const ReceivedFrame &frame)
 {
     // A light without power hears nothing; its engine refused the frame unseen.
-    if (!m_powered && !frame.accepted)
+    if (!m_unit.powered() && !frame.accepted)
         return;
-    if (frame.accepted) {
-        switch (frame.kind) {
-        case FrameKind::Program:
-            if (frame.bytes.size() == kTransferFrameSize) {
-                TransferFrame program{};
-                std::copy(frame.bytes.begin(), frame.bytes.end(), program.begin());
-                m_program = program;
-                m_runner = std::make_unique<ProgramRunner>(program);
-            }
-            break;
-        case FrameKind::StartStop:
-            if (m_runner && frame.bytes.size() > kCommandCodeIndex) {
-                // Acknowledged just before the power went off: it never got to run.
-                if (frame.bytes[kCommandCodeIndex] == kStartCommand && m_powered)
-                    m_runner->start();
-                else if (frame.bytes[kCommandCodeIndex] == kStopCommand)
-                    m_runner->stop();
-            }
-            break;
-        case FrameKind::Probe:
-            break;
-        }
-    }
+    m_unit.handleFrame(frame);
     emit frameReceived(frame);
     if (frame.accepted && frame.kind == FrameKind::Program)
         emit programReceived();
-    applyEnvironment();
+    publishState();
 }
 
 LedState VirtualLight::ledState() const
 {
-    return m_powered && m_runner ? m_runner->state() : LedState{};
+    return m_unit.ledState();
 }
 
 DarkReason VirtualLight::darkReason() const
 {
-    return m_powered && m_runner ? m_runner->darkReason() : DarkReason::Stopped;
+    return m_unit.darkReason();
 }
 
 std::optional<RepeatProgress> VirtualLight::repeatProgress() const
 {
-    return m_powered && m_runner ? m_runner->repeatProgress() : std::nullopt;
+    return m_unit.repeatProgress();
 }
 
 std::optional<milliseconds> VirtualLight::remainingInStep() const
 {
-    return m_powered && m_runner ? m_runner->remainingInStep() : std::nullopt;
+    return m_unit.remainingInStep();
 }
 
 VirtualLight::Snapshot VirtualLight::snapshot() const

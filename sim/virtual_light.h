@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/virtual_port_registry.h"
+#include "sim/light_unit.h"
 #include "sim/program_runner.h"
 #include "sim/pty_light.h"
 
@@ -29,7 +30,7 @@ public:
     // How often the real clock moves the LED on: fine enough for the 0.5 s steps to look exact.
     static constexpr std::chrono::milliseconds kTickInterval{40};
     // A clap is heard for this long, shorter than any step, so it plays a program once.
-    static constexpr std::chrono::milliseconds kClapLength{200};
+    static constexpr std::chrono::milliseconds kClapLength = LightUnit::kClapLength;
 
     explicit VirtualLight(QObject *parent = nullptr);
     ~VirtualLight() override;
@@ -47,7 +48,7 @@ public:
     // Switched off, the light takes and answers nothing and its LED is dark; switched on again
     // it answers and still holds the program it stored, stopped.
     void setPowered(bool powered);
-    bool powered() const { return m_powered; }
+    bool powered() const { return m_unit.powered(); }
 
     void setBright(bool bright);
     // Held until set back, as a sound that goes on.
@@ -69,8 +70,8 @@ public:
     void advance(std::chrono::milliseconds elapsed);
 
     // The program the light stored last, as it received it.
-    const std::optional<TransferFrame> &program() const { return m_program; }
-    bool hasProgram() const { return m_program.has_value(); }
+    const std::optional<TransferFrame> &program() const { return m_unit.program(); }
+    bool hasProgram() const { return m_unit.hasProgram(); }
     // Dark and stopped without a program or power.
     LedState ledState() const;
     DarkReason darkReason() const;
@@ -107,9 +108,6 @@ private:
 
     void handleFrame(const ReceivedFrame &frame);
     void tick();
-    // Lets the runner see a changed switch at once, without moving the time on.
-    void applyEnvironment();
-    void runFor(std::chrono::milliseconds elapsed);
     Snapshot snapshot() const;
     void publishState();
     void updateClock();
@@ -117,15 +115,10 @@ private:
 
     PtyLight m_host;
     VirtualPortRegistration m_registration;
-    std::optional<TransferFrame> m_program;
-    std::unique_ptr<ProgramRunner> m_runner;
+    // The light itself: program, LED, power and sensors.
+    LightUnit m_unit;
 
     bool m_realTimeClock = false;
-    bool m_powered = true;
-    bool m_bright = true;
-    bool m_soundHeld = false;
-    std::chrono::milliseconds m_clapLeft{0};
-    bool m_personPresent = false;
 
     QTimer *m_clock;
     QElapsedTimer m_sinceTick;

@@ -5,6 +5,8 @@
 #include "model/editor_session.h"
 #include "model/light_program.h"
 #include "report/report_texts.h"
+#include "sim/light_engine.h"
+#include "sim/light_unit.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -218,6 +220,91 @@ private:
     EditorSession m_session;
 };
 
+// The virtual light in the page: bytes in from the page's port, replies out, and the LED running
+// what it stored on the clock the page advances — the same light as the desktop's.
+class WebLight
+{
+public:
+    // Bytes the light received; returns its replies (none while the power is off).
+    emscripten::val receive(const emscripten::val &bytes)
+    {
+        const std::vector<std::uint8_t> data
+            = emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
+        return answer(m_engine.receive(data));
+    }
+    // The line went quiet with a frame unfinished.
+    emscripten::val lineIdle() { return answer(m_engine.lineIdle()); }
+
+    void setPowered(bool powered)
+    {
+        m_unit.setPowered(powered);
+        // Switched off, it takes nothing in: no program stored, no start.
+        m_engine.setRefuseAll(!powered);
+    }
+    void setBright(bool bright) { m_unit.setBright(bright); }
+    void setSoundHeard(bool heard) { m_unit.setSoundHeard(heard); }
+    void clap() { m_unit.clap(); }
+    void setPersonPresent(bool present) { m_unit.setPersonPresent(present); }
+    void advance(double milliseconds)
+    {
+        if (milliseconds > 0)
+            m_unit.advance(std::chrono::milliseconds(static_cast<long long>(milliseconds)));
+    }
+    bool needsClock() const { return m_unit.needsClock(); }
+
+    std::string state() const
+    {
+        const sim::LedState led = m_unit.ledState();
+        const sim::Environment environment = m_unit.environment();
+        std::string json = "{\"powered\":";
+        json += boolText(m_unit.powered());
+        json += ",\"hasProgram\":";
+        json += boolText(m_unit.hasProgram());
+        json += ",\"running\":";
+        json += boolText(led.running);
+        json += ",\"step\":" + std::to_string(led.step);
+        json += ",\"colour\":"
+                + std::to_string(led.colour == LedColour::None ? -1 : int(led.colour));
+        json += ",\"lit\":";
+        json += boolText(led.lit());
+        json += ",\"darkText\":";
+        appendString(json, sim::darkReasonWords(m_unit.darkReason()));
+        const auto remaining = m_unit.remainingInStep();
+        json += ",\"remainingMs\":" + std::to_string(remaining ? remaining->count() : -1);
+        json += ",\"repeat\":";
+        if (const auto repeat = m_unit.repeatProgress()) {
+            json += "{\"firstStep\":" + std::to_string(repeat->firstStep)
+                    + ",\"lastStep\":" + std::to_string(repeat->lastStep)
+                    + ",\"rounds\":" + std::to_string(repeat->rounds)
+                    + ",\"round\":" + std::to_string(repeat->round) + "}";
+        } else {
+            json += "null";
+        }
+        json += ",\"bright\":";
+        json += boolText(environment.bright);
+        json += ",\"soundHeard\":";
+        json += boolText(environment.soundHeard);
+        json += ",\"personPresent\":";
+        json += boolText(environment.personPresent);
+        return json + "}";
+    }
+
+private:
+    emscripten::val answer(const std::vector<std::uint8_t> &replies)
+    {
+        for (const sim::ReceivedFrame &frame : m_engine.frames())
+            m_unit.handleFrame(frame);
+        m_engine.clearFrames();
+        // A light without power answers nothing.
+        if (!m_unit.powered())
+            return bytesToJs(nullptr, 0);
+        return bytesToJs(replies.data(), replies.size());
+    }
+
+    sim::LightEngine m_engine;
+    sim::LightUnit m_unit;
+};
+
 // The texts of the time list (index 0 … 21) as the time box shows them.
 std::string timeEntries()
 {
@@ -277,6 +364,19 @@ EMSCRIPTEN_BINDINGS(lumora_core)
         .function("frame", &WebEditor::frame)
         .function("programText", &WebEditor::programText)
         .function("sensorText", &WebEditor::sensorText);
+    using lumora::WebLight;
+    emscripten::class_<WebLight>("VirtualLight")
+        .constructor<>()
+        .function("receive", &WebLight::receive)
+        .function("lineIdle", &WebLight::lineIdle)
+        .function("setPowered", &WebLight::setPowered)
+        .function("setBright", &WebLight::setBright)
+        .function("setSoundHeard", &WebLight::setSoundHeard)
+        .function("clap", &WebLight::clap)
+        .function("setPersonPresent", &WebLight::setPersonPresent)
+        .function("advance", &WebLight::advance)
+        .function("needsClock", &WebLight::needsClock)
+        .function("state", &WebLight::state);
     emscripten::function("timeEntries", &lumora::timeEntries);
     emscripten::function("colourNames", &lumora::colourNames);
 }
