@@ -4,6 +4,10 @@
 // desktop's words and keeps what it had.
 
 import {
+  BLUE, GREEN, LIGHT_BLUE, OFF, PURPLE, RED, WHITE, YELLOW, BRIGHT, DARK, LIT, UNLIT,
+  buildInPage, cell, colour, count, end, infraredOn, soundOn, start, threeStep, time,
+} from './programs.mjs';
+import {
   check,
   checkEqual,
   hexLine,
@@ -12,31 +16,6 @@ import {
   runTest,
   writeTemp,
 } from './harness.mjs';
-
-// Palette tiles (family 0): 白 赤 黄 緑 水 青 紫 消灯, then 開始 and 1回. Light tiles (family 1):
-// 明るい 暗い 点灯 消灯.
-const WHITE = 0, RED = 1, YELLOW = 2, GREEN = 3, LIGHT_BLUE = 4, BLUE = 5, PURPLE = 6, OFF = 7;
-const START = 8, END = 9;
-const BRIGHT = 0, DARK = 1, LIT = 2, UNLIT = 3;
-
-const colour = (step, c) => ['dropOnStep', step, 0, c];
-const start = (step) => ['dropOnMarker', step, 0, START];
-const end = (step) => ['dropOnMarker', step, 0, END];
-const cell = (c, tile) => ['dropOnCell', c, 1, tile];
-const time = (step, index) => ['setTime', step, index];
-const count = (step, text) => ['setRepeatCount', step, text];
-const soundOn = [['toggleSoundShown'], ['setSoundOn', true]];
-const infraredOn = [['toggleInfraredShown'], ['setInfraredOn', true]];
-
-// Red 0.5 s opening a block, green 1.0 s closing it after 3 rounds, off 9.5 s; 明るい → 点灯,
-// sound on: the example the light's documentation works through.
-const threeStep = [
-  colour(0, RED), start(0),
-  colour(1, GREEN), time(1, 2), end(1), count(1, '3'),
-  colour(2, OFF), time(2, 19),
-  cell(0, BRIGHT), cell(1, LIT),
-  ...soundOn,
-];
 
 // Every time from 0.5 s to both 固定, one step each, the colours going round the palette.
 const everyTime = Array.from({ length: 21 }, (_, i) => [colour(i, i % 8), time(i, i + 1)]).flat();
@@ -93,30 +72,6 @@ const programs = [
   },
 ];
 
-// The page's side: a fresh Editor per program, every gesture applied and checked, and what the
-// desktop can be asked about it.
-async function buildInPage(page, gestures) {
-  return page.evaluate(async (gestures) => {
-    const core = await window.lumoraCore;
-    const editor = new core.Editor();
-    try {
-      for (const [method, ...args] of gestures) {
-        const result = editor[method](...args);
-        // Drops say "" when taken; the other gestures say true, or nothing at all.
-        const taken = method.startsWith('drop') ? result === '' : result !== false;
-        if (!taken) return { refused: `${method}(${args.join(', ')}) → ${JSON.stringify(result)}` };
-      }
-      const frame = Array.from(editor.frame());
-      const programText = editor.programText();
-      const sensorText = editor.sensorText();
-      const image = Array.from(editor.save());
-      return { image, frame, programText, sensorText, state: JSON.parse(editor.state()) };
-    } finally {
-      editor.delete();
-    }
-  }, gestures);
-}
-
 // Opens `bytes` in a fresh Editor holding the three-step example, and says what became of it.
 async function openInPage(page, bytes, holding) {
   return page.evaluate(async (bytes, holding) => {
@@ -138,7 +93,7 @@ const program = (state) => ({ steps: state.steps, sensors: state.sensors });
 
 await runTest('The WebAssembly core in Chromium against the desktop\'s lumora-cli', async ({ page, temp }) => {
   await page.evaluate(() => {
-    window.lumoraCore = import('/lumora-core.js').then((m) => m.default());
+    window.lumoraCore ??= import('/lumora-core.js').then((m) => m.default());
   });
 
   const checkAgainstDesktop = async (name, built, file) => {

@@ -1,7 +1,7 @@
 // What every browser test shares: the built site served on a free port, Debian's Chromium
 // headless with a profile of its own, the page opened, and everything it started taken down
 // again however the test ends. Any error the page throws fails the test; so does an error on its
-// console, unless the test says it expects it.
+// console, and any request the server cannot answer.
 //
 // The site, the native lumora-cli and the browser come from the environment, as the Makefile
 // sets them: LUMORA_WEB_SITE (build-web/site), LUMORA_CLI (build-test/bin/lumora-cli),
@@ -9,7 +9,7 @@
 
 import { spawn, execFile } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -125,10 +125,11 @@ function stopServer(server) {
   return within(gone, 'the server to stop').catch(() => server.kill('SIGKILL'));
 }
 
-// One test file's session: `body` gets { page, browser, address, temp, expectConsoleError,
-// downloads } and may throw; the site is served, the browser launched and the page opened
-// first, and all of it is taken down afterwards. Exits the process with the outcome.
-export async function runTest(name, body, { path = '/' } = {}) {
+// One test file's session: `body` gets { page, browser, address, temp } and may throw; the site
+// is served, the browser launched and the page opened first, and all of it is taken down
+// afterwards, also when the run is interrupted. Exits the process with the outcome.
+// `beforeLoad(page)` runs before the page is opened (a viewport, a script ahead of the page's).
+export async function runTest(name, body, { path = '/', beforeLoad } = {}) {
   console.log(`${name}`);
   if (!existsSync(join(siteDir, 'lumora-core.js'))) {
     console.error(`FAIL: no site at ${siteDir}; run make web first`);
@@ -142,10 +143,29 @@ export async function runTest(name, body, { path = '/' } = {}) {
   const temp = await mkdtemp(join(tmpdir(), 'lumora-web-test-'));
   const profile = join(temp, 'profile');
   const problems = [];
-  const expectedConsole = [];
   let server;
   let browser;
   let failure;
+  // Interrupted (Ctrl+C in make), the browser and the server still go, and so does the folder.
+  // Chromium runs in a process group of its own, which goes whole.
+  const interrupted = async () => {
+    const chromium = browser?.process();
+    if (chromium && chromium.exitCode === null) {
+      const gone = new Promise((r) => chromium.once('exit', r));
+      try {
+        process.kill(-chromium.pid, 'SIGKILL');
+      } catch {
+        chromium.kill('SIGKILL');
+      }
+      await within(gone, 'Chromium to stop', 10_000).catch(() => undefined);
+    }
+    server?.kill('SIGKILL');
+    await rm(temp, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }).catch(() => undefined);
+    process.exit(130);
+  };
+  process.once('SIGINT', interrupted);
+  process.once('SIGTERM', interrupted);
+  process.once('SIGHUP', interrupted);
   try {
     const started = await startServer();
     server = started.server;
@@ -157,6 +177,10 @@ export async function runTest(name, body, { path = '/' } = {}) {
         userDataDir: profile,
         args: chromiumArgs,
         protocolTimeout: WAIT_MS,
+        // Ours take the server and the folder down too.
+        handleSIGINT: false,
+        handleSIGTERM: false,
+        handleSIGHUP: false,
       }),
       'Chromium to start',
     );
@@ -164,22 +188,17 @@ export async function runTest(name, body, { path = '/' } = {}) {
     page.setDefaultTimeout(WAIT_MS);
     page.setDefaultNavigationTimeout(WAIT_MS);
     page.on('pageerror', (error) => problems.push(`page error: ${error.message ?? error}`));
-    // A page without an icon of its own gets Chromium asking for /favicon.ico; that miss is
-    // the browser's, not the page's.
-    const isIconMiss = (url) => new URL(url, address).pathname === '/favicon.ico';
     page.on('console', (message) => {
       if (message.type() !== 'error') return;
-      if (message.location()?.url && isIconMiss(message.location().url)) return;
-      const text = message.text();
-      if (expectedConsole.some((pattern) => pattern.test(text))) return;
-      problems.push(`console error: ${text}`);
+      problems.push(`console error: ${message.text()}`);
     });
     page.on('response', (response) => {
-      if (response.status() >= 400 && !isIconMiss(response.url())) problems.push(`HTTP ${response.status()} for ${response.url()}`);
+      if (response.status() >= 400) problems.push(`HTTP ${response.status()} for ${response.url()}`);
     });
     page.on('requestfailed', (request) =>
       problems.push(`request failed: ${request.url()} (${request.failure()?.errorText})`),
     );
+    if (beforeLoad) await beforeLoad(page);
     await page.goto(new URL(path, address).href, { waitUntil: 'load' });
 
     await body({
@@ -187,7 +206,6 @@ export async function runTest(name, body, { path = '/' } = {}) {
       browser,
       address,
       temp,
-      expectConsoleError: (pattern) => expectedConsole.push(pattern),
     });
     // Errors the page reports only as it settles still count.
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
@@ -196,7 +214,7 @@ export async function runTest(name, body, { path = '/' } = {}) {
   } finally {
     if (browser) await within(browser.close(), 'Chromium to close').catch(() => browser.process()?.kill('SIGKILL'));
     if (server) await stopServer(server);
-    await rm(temp, { recursive: true, force: true });
+    await rm(temp, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 
   for (const problem of problems) console.error(`FAIL: ${problem}`);
@@ -212,4 +230,42 @@ export async function writeTemp(temp, name, bytes) {
   const file = join(temp, name);
   await writeFile(file, bytes);
   return file;
+}
+
+// Files the page hands the browser as downloads land in `folder` (under the test's temporary
+// one), each under a name of its own. `take(trigger)` runs `trigger` and gives the bytes of the
+// download it started, with the name the page suggested.
+export async function catchDownloads(browser, folder) {
+  await mkdir(folder, { recursive: true });
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {
+    behavior: 'allowAndName',
+    downloadPath: folder,
+    eventsEnabled: true,
+  });
+  return async function take(trigger) {
+    let begun;
+    const finished = new Promise((resolveDownload, reject) => {
+      const onBegin = (event) => {
+        begun = event;
+      };
+      const onProgress = (event) => {
+        if (!begun || event.guid !== begun.guid) return;
+        if (event.state === 'completed' || event.state === 'canceled') {
+          session.off('Browser.downloadWillBegin', onBegin);
+          session.off('Browser.downloadProgress', onProgress);
+          if (event.state === 'canceled') reject(new CheckFailure('the download was cancelled'));
+          else resolveDownload();
+        }
+      };
+      session.on('Browser.downloadWillBegin', onBegin);
+      session.on('Browser.downloadProgress', onProgress);
+    });
+    await trigger();
+    await within(finished, 'the download to finish');
+    return {
+      name: begun.suggestedFilename,
+      bytes: new Uint8Array(await readFile(join(folder, begun.guid))),
+    };
+  };
 }
