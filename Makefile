@@ -17,7 +17,7 @@ WASM_BUILD_DIR ?= build-wasm
 WEB_BUILD_DIR ?= build-web
 WEB_PORT ?= 8080
 
-.PHONY: all deps build run test test-wasm web run-web fuzz bench package format clean
+.PHONY: all deps build run test test-wasm test-web web run-web fuzz bench package format clean
 
 all: build
 
@@ -48,6 +48,7 @@ test: deps
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_BUILD_DIR) --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-wasm
+	@$(MAKE) --no-print-directory test-web
 
 # The core built for WebAssembly with Debian's emscripten, as the browser edition uses it, and
 # its tests run under Node: the very cases the native build passes. Debian's emscripten finds its
@@ -72,6 +73,13 @@ web: deps
 	cp web/index.html web/style.css $(WEB_BUILD_DIR)/site/
 	mkdir -p $(WEB_BUILD_DIR)/site/assets
 	cp assets/*.svg $(WEB_BUILD_DIR)/site/assets/
+
+# The browser edition's tests (tests/web/*.test.mjs) in Debian's Chromium, headless: the page
+# and its core against the native lumora-cli of the test build, which `make test` builds first.
+# TESTS=NAME runs only the tests whose file name holds NAME.
+test-web: web
+	LUMORA_WEB_SITE=$(WEB_BUILD_DIR)/site LUMORA_CLI=$(TEST_BUILD_DIR)/bin/lumora-cli \
+		node tests/web/run.mjs $(TESTS)
 
 # The browser edition served on this computer only; open the address it prints in Chrome or Edge.
 run-web: web

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/device_protocol.h"
+#include "device/light_exchange.h"
 #include "device/serial_channel.h"
 #include "model/transfer_frame.h"
 
@@ -12,17 +13,9 @@
 
 namespace lumora {
 
-// The light needs time to store a program before it answers; a real light takes well under a
-// second, so the program reply is given this long after the frame has left the wire.
-constexpr std::chrono::milliseconds kProgramReplyTimeout{1500};
-
-// A stop answer that is late or comes in parts is listened for this much longer before the
-// program goes out; a light that answers in time costs no wait. One later still is told from
-// the program's answer by coming first (see OwedAnswer), not by this wait.
-constexpr std::chrono::milliseconds kLateStopReplyPatience{600};
-
-// The probes of one device check: the light answers each, and the last answer decides.
-constexpr int kProbeCount = 5;
+// The timings and outcomes are the core's (device/light_exchange.h), which the browser edition
+// drives over Web Serial; this is the same conversation over the desktop's serial channel.
+static_assert(SerialChannel::kReadTotal == kReplyTimeout);
 
 struct CheckResult
 {
@@ -34,15 +27,6 @@ struct CheckResult
     // The reply to the last probe (empty when it was silent): when the light is not present
     // although this is not empty, the light answered, but not as it should.
     std::string lastReply;
-};
-
-enum class CommandOutcome {
-    Acknowledged,
-    Refused,
-    Unexpected, // something else came back, or more than one reply
-    NoReply,
-    PortNotOpened, // see openFailure
-    DeviceLost,    // the adapter went away during the exchange
 };
 
 struct CommandResult

@@ -180,8 +180,8 @@ bool EditorSession::redo()
 
 FileImage EditorSession::save()
 {
-    m_saved = m_program;
-    return buildFileImage(m_program);
+    markSaved();
+    return fileImage();
 }
 
 std::string EditorSession::open(std::span<const std::uint8_t> bytes)

@@ -55,6 +55,10 @@ public:
 
     // The 76 bytes Save As writes; the session counts as saved from then on.
     FileImage save();
+    // The same bytes without counting them saved, for a writer that may still fail; once they
+    // are safely written, markSaved().
+    FileImage fileImage() const { return buildFileImage(m_program); }
+    void markSaved() { m_saved = m_program; }
     // Opens a file's bytes: the program is replaced only by a whole program, which then counts
     // as saved and starts a fresh history. Otherwise nothing changes and the reason is given, in
     // the pupil's sentence with the detail for the teacher on a line of its own.

@@ -2,6 +2,7 @@
 // call, and the program's state as JSON for the page to draw. The page draws and listens; what a
 // gesture does, and why a place refuses a tile, is decided here, by the core.
 
+#include "device/light_exchange.h"
 #include "model/editor_session.h"
 #include "model/light_program.h"
 #include "report/report_texts.h"
@@ -11,6 +12,8 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -191,6 +194,13 @@ public:
         const FileImage image = m_session.save();
         return bytesToJs(image.data(), image.size());
     }
+    // The same bytes without counting them saved, for a writer that may still fail.
+    emscripten::val fileImage() const
+    {
+        const FileImage image = m_session.fileImage();
+        return bytesToJs(image.data(), image.size());
+    }
+    void markSaved() { m_session.markSaved(); }
     // A file's bytes; empty when they opened, otherwise why not (nothing changed then).
     std::string open(const emscripten::val &bytes)
     {
@@ -305,6 +315,120 @@ private:
     sim::LightUnit m_unit;
 };
 
+// One command to the light (check, start, stop, or program with the frame's bytes), driven by the
+// page over Web Serial with its own clock (milliseconds, as performance.now() counts them): the
+// desktop's rules for when a read ends and how an answer is judged, decided here.
+class WebConversation
+{
+public:
+    WebConversation(const std::string &command, const emscripten::val &frame)
+        : m_conversation(conversationFor(command, frame))
+    {}
+
+    // {"write":[bytes]} | {"wait":untilMs} | {"done":true}
+    std::string next(double nowMs)
+    {
+        const LightConversation::Step step = m_conversation.next(timeAt(nowMs));
+        switch (step.kind) {
+        case LightConversation::Step::Kind::Write: {
+            std::string json = "{\"write\":[";
+            for (std::size_t i = 0; i < step.bytes.size(); ++i) {
+                if (i > 0)
+                    json += ',';
+                json += std::to_string(step.bytes[i]);
+            }
+            return json + "]}";
+        }
+        case LightConversation::Step::Kind::Wait: {
+            const auto until = std::chrono::duration<double, std::milli>(
+                step.until.time_since_epoch());
+            return "{\"wait\":" + std::to_string(until.count()) + "}";
+        }
+        case LightConversation::Step::Kind::Done:
+            break;
+        }
+        return "{\"done\":true}";
+    }
+    void written(double atMs) { m_conversation.written(timeAt(atMs)); }
+    void received(const emscripten::val &bytes, double atMs)
+    {
+        const std::vector<std::uint8_t> data
+            = emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
+        m_conversation.received(data, timeAt(atMs));
+    }
+    void lost() { m_conversation.lost(); }
+
+    // {"outcome":…, "reply":…, "devicePresent":…, "probesSent":…}
+    std::string result() const
+    {
+        std::string json = "{\"outcome\":\"";
+        json += outcomeName(m_conversation.outcome());
+        json += "\",\"reply\":";
+        appendString(json, m_conversation.reply());
+        json += ",\"devicePresent\":";
+        json += boolText(m_conversation.devicePresent());
+        json += ",\"probesSent\":" + std::to_string(m_conversation.probesSent());
+        return json + "}";
+    }
+
+private:
+    static LightConversation conversationFor(const std::string &command,
+                                             const emscripten::val &frame)
+    {
+        if (command == "start")
+            return LightConversation::start();
+        if (command == "stop")
+            return LightConversation::stop();
+        if (command == "program") {
+            const std::vector<std::uint8_t> bytes
+                = emscripten::convertJSArrayToNumberVector<std::uint8_t>(frame);
+            TransferFrame program{};
+            std::copy_n(bytes.begin(), std::min(bytes.size(), program.size()), program.begin());
+            return LightConversation::program(program);
+        }
+        return LightConversation::check();
+    }
+
+    static LightConversation::Clock::time_point timeAt(double milliseconds)
+    {
+        return LightConversation::Clock::time_point(
+            std::chrono::duration_cast<LightConversation::Clock::duration>(
+                std::chrono::duration<double, std::milli>(milliseconds)));
+    }
+
+    static const char *outcomeName(CommandOutcome outcome)
+    {
+        switch (outcome) {
+        case CommandOutcome::Acknowledged:
+            return "acknowledged";
+        case CommandOutcome::Refused:
+            return "refused";
+        case CommandOutcome::Unexpected:
+            return "unexpected";
+        case CommandOutcome::NoReply:
+            return "noReply";
+        case CommandOutcome::PortNotOpened:
+            return "portNotOpened";
+        case CommandOutcome::DeviceLost:
+            return "deviceLost";
+        }
+        return "noReply";
+    }
+
+    LightConversation m_conversation;
+};
+
+// The counts the repeat count offers, in its order.
+std::string repeatCounts()
+{
+    std::string json = "[";
+    for (int count = 1; count <= kMaxRepeatCount; ++count)
+        json += (count > 1 ? "," : "") + std::string("\"") + std::to_string(count) + "\"";
+    json += ',';
+    appendString(json, markText(RepeatMark::continuousEnd()));
+    return json + "]";
+}
+
 // The texts of the time list (index 0 … 21) as the time box shows them.
 std::string timeEntries()
 {
@@ -360,6 +484,8 @@ EMSCRIPTEN_BINDINGS(lumora_core)
         .function("undo", &WebEditor::undo)
         .function("redo", &WebEditor::redo)
         .function("save", &WebEditor::save)
+        .function("fileImage", &WebEditor::fileImage)
+        .function("markSaved", &WebEditor::markSaved)
         .function("open", &WebEditor::open)
         .function("frame", &WebEditor::frame)
         .function("programText", &WebEditor::programText)
@@ -377,6 +503,15 @@ EMSCRIPTEN_BINDINGS(lumora_core)
         .function("advance", &WebLight::advance)
         .function("needsClock", &WebLight::needsClock)
         .function("state", &WebLight::state);
+    using lumora::WebConversation;
+    emscripten::class_<WebConversation>("Conversation")
+        .constructor<const std::string &, const emscripten::val &>()
+        .function("next", &WebConversation::next)
+        .function("written", &WebConversation::written)
+        .function("received", &WebConversation::received)
+        .function("lost", &WebConversation::lost)
+        .function("result", &WebConversation::result);
+    emscripten::function("repeatCounts", &lumora::repeatCounts);
     emscripten::function("timeEntries", &lumora::timeEntries);
     emscripten::function("colourNames", &lumora::colourNames);
 }

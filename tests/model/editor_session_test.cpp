@@ -82,6 +82,12 @@ TEST(EditorSessionTest, SavingAndOpeningAreByteExactAndAllOrNothing)
 {
     EditorSession session;
     ASSERT_EQ(session.dropOnStep(3, TileRef::palette(kRed)), "");
+    // The bytes alone leave the program unsaved until the writer says they are safe.
+    EXPECT_EQ(session.fileImage(), buildFileImage(session.program()));
+    EXPECT_TRUE(session.changed());
+    session.markSaved();
+    EXPECT_FALSE(session.changed());
+    ASSERT_EQ(session.dropOnStep(4, TileRef::palette(kRed)), "");
     const FileImage image = session.save();
     EXPECT_EQ(image, buildFileImage(session.program()));
     EXPECT_FALSE(session.changed());
