@@ -6,21 +6,6 @@ namespace lumora {
 
 namespace {
 
-CommandOutcome outcomeOf(FrameKind kind, const std::string &reply)
-{
-    switch (judgeReply(kind, reply)) {
-    case ReplyVerdict::Acknowledged:
-        return CommandOutcome::Acknowledged;
-    case ReplyVerdict::Refused:
-        return CommandOutcome::Refused;
-    case ReplyVerdict::NoReply:
-        return CommandOutcome::NoReply;
-    case ReplyVerdict::Unexpected:
-        break;
-    }
-    return CommandOutcome::Unexpected;
-}
-
 // What an exchange may carry over from the one before it and leave to the one after.
 struct Carried
 {

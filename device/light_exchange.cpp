@@ -4,8 +4,6 @@
 
 namespace lumora {
 
-namespace {
-
 CommandOutcome outcomeOf(FrameKind kind, const std::string &reply)
 {
     switch (judgeReply(kind, reply)) {
@@ -20,6 +18,8 @@ CommandOutcome outcomeOf(FrameKind kind, const std::string &reply)
     }
     return CommandOutcome::Unexpected;
 }
+
+namespace {
 
 template<typename Frame>
 std::vector<std::uint8_t> bytesOf(const Frame &frame)

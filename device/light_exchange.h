@@ -41,6 +41,9 @@ enum class CommandOutcome {
     DeviceLost,    // the adapter went away during the exchange
 };
 
+// How the reply to a frame of `kind` reads as the command's outcome.
+CommandOutcome outcomeOf(FrameKind kind, const std::string &reply);
+
 class LightConversation
 {
 public:
