@@ -17,6 +17,8 @@ import {
   type Tile,
 } from './names.js';
 import { Page, byId, kCellCount, kStepCount } from './page.js';
+import { DeviceArea } from './device_area.js';
+import { lightCore } from './light_core.js';
 
 // How long a refusal stays in the status line: long enough to read after the tile is let go.
 const kRefusalShownMs = 8000;
@@ -37,6 +39,7 @@ class EditorPage {
   private cursor = 0; // the step the keyboard was last on
   private longPress = 0;
   private menuOpenedByLongPress = 0;
+  private readonly device: DeviceArea;
 
   constructor(
     core: CoreModule,
@@ -64,6 +67,15 @@ class EditorPage {
     this.connectSensors();
     this.connectMenus();
     this.connectKeyboard();
+    this.device = new DeviceArea(
+      lightCore(core),
+      {
+        frame: () => this.editor.frame(),
+        say: (text) => this.say(text),
+        tell: (title, text) => this.tell(title, text),
+      },
+      byId('device'),
+    );
     window.addEventListener('beforeunload', (event) => {
       if (stateOf(this.editor).changed) event.preventDefault();
     });
@@ -359,6 +371,11 @@ class EditorPage {
           { label: 'やり直し', id: 'redo', shortcut: 'Ctrl+Y', keys: 'Control+Y', disabled: !state.canRedo, run: () => this.redo() },
           { label: 'プログラム初期化', id: 'initialise', separatorBefore: true, run: () => this.initialise() },
         ];
+      case 'run':
+        return [
+          { label: 'プログラム開始', id: 'start', shortcut: 'F5', keys: 'F5', disabled: this.device.running, run: () => void this.device.send('start') },
+          { label: 'プログラム停止', id: 'stop', shortcut: 'F6', keys: 'F6', disabled: this.device.running, run: () => void this.device.send('stop') },
+        ];
       default:
         return [
           { label: 'センサー制御Ｂ', id: 'sound-shown', checked: state.sensors.soundShown, run: () => this.toggle(() => this.editor.toggleSoundShown()) },
@@ -506,6 +523,10 @@ class EditorPage {
   }
 
   private shortcut(event: KeyboardEvent): boolean {
+    if ((event.key === 'F5' || event.key === 'F6') && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      void this.device.send(event.key === 'F5' ? 'start' : 'stop');
+      return true;
+    }
     if (!event.ctrlKey || event.altKey || event.metaKey) return false;
     const key = event.key.toLowerCase();
     if (key === 'o' && !event.shiftKey) void this.open();
