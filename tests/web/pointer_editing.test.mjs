@@ -169,20 +169,21 @@ await runTest(
     const again = await take(saveKeys);
     checkEqual(hexLine(again.bytes), hexLine(saved.bytes), 'the file saved again after the refused drop');
 
-    // Opening goes through the browser's file chooser, answered here with a file on disk.
+    // Opening goes through the browser's file chooser, answered here with a file on disk. It is
+    // asked for through ファイル > 開く: the chooser asked for with Ctrl+O was seen to time out
+    // now and then in headless Chromium (cause not found), the menu's never.
     const openKeys = async (file) => {
       const [chooser] = await Promise.all([
         within(page.waitForFileChooser(), 'the file chooser'),
         (async () => {
-          await page.keyboard.down('Control');
-          await page.keyboard.press('o');
-          await page.keyboard.up('Control');
+          await page.click('[data-menu="file"]');
+          await page.click('[data-menu-item="open"]');
         })(),
       ]);
       await chooser.accept([file]);
     };
 
-    log('a file one byte short opened with Ctrl+O: the desktop\'s sentence, the program kept');
+    log('a file one byte short opened with ファイル > 開く: the desktop\'s sentence, the program kept');
     const short = await writeTemp(temp, 'short.dat', saved.bytes.slice(0, 75));
     await openKeys(short);
     await shows('the message dialog', () => document.querySelector('#message-dialog')?.open === true);
@@ -198,7 +199,7 @@ await runTest(
     const kept = await take(saveKeys);
     checkEqual(hexLine(kept.bytes), hexLine(saved.bytes), 'the file saved after the refused file');
 
-    log('a file the core built opened with Ctrl+O, then saved: the same bytes back');
+    log('a file the core built opened with ファイル > 開く, then saved: the same bytes back');
     const other = await buildInPage(page, [
       ['dropOnStep', 0, 0, 5], ['dropOnStep', 1, 0, 6], ['setTime', 1, 21],
       ['dropOnMarker', 0, 0, 8], ['dropOnMarker', 1, 0, 9], ['setRepeatCount', 1, '連続点灯'],
