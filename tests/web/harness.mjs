@@ -269,3 +269,17 @@ export async function catchDownloads(browser, folder) {
     };
   };
 }
+
+// Opens `file` in the page the way a pupil does, through ファイル > 開く and the browser's file
+// chooser. (The chooser asked for with Ctrl+O was seen to time out now and then in headless
+// Chromium, cause not found; the menu's never.)
+export async function openThroughMenu(page, file) {
+  const [chooser] = await Promise.all([
+    within(page.waitForFileChooser(), 'the file chooser'),
+    (async () => {
+      await page.click('[data-menu="file"]');
+      await page.click('[data-menu-item="open"]');
+    })(),
+  ]);
+  await chooser.accept([file]);
+}

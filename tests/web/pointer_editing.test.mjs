@@ -13,6 +13,7 @@ import {
   log,
   runCli,
   runTest,
+  openThroughMenu,
   within,
   writeTemp,
 } from './harness.mjs';
@@ -169,19 +170,7 @@ await runTest(
     const again = await take(saveKeys);
     checkEqual(hexLine(again.bytes), hexLine(saved.bytes), 'the file saved again after the refused drop');
 
-    // Opening goes through the browser's file chooser, answered here with a file on disk. It is
-    // asked for through ファイル > 開く: the chooser asked for with Ctrl+O was seen to time out
-    // now and then in headless Chromium (cause not found), the menu's never.
-    const openKeys = async (file) => {
-      const [chooser] = await Promise.all([
-        within(page.waitForFileChooser(), 'the file chooser'),
-        (async () => {
-          await page.click('[data-menu="file"]');
-          await page.click('[data-menu-item="open"]');
-        })(),
-      ]);
-      await chooser.accept([file]);
-    };
+    const openKeys = (file) => openThroughMenu(page, file);
 
     log('a file one byte short opened with ファイル > 開く: the desktop\'s sentence, the program kept');
     const short = await writeTemp(temp, 'short.dat', saved.bytes.slice(0, 75));

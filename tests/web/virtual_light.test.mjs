@@ -5,7 +5,18 @@
 
 import { join } from 'node:path';
 import { BLUE, GREEN, RED, buildInPage, colour, count, end, soundOn, start } from './programs.mjs';
-import { catchDownloads, check, checkEqual, hexLine, log, runCli, runTest, within, writeTemp } from './harness.mjs';
+import {
+  catchDownloads,
+  check,
+  checkEqual,
+  hexLine,
+  log,
+  openThroughMenu,
+  runCli,
+  runTest,
+  within,
+  writeTemp,
+} from './harness.mjs';
 
 const cases = [
   {
@@ -41,14 +52,7 @@ await runTest('The virtual light in the page runs what the transfer button sends
     const built = await buildInPage(page, program.gestures);
     check(!built.refused, `the core refused ${built.refused}`);
     const file = await writeTemp(temp, 'program.dat', Uint8Array.from(built.image));
-    const [chooser] = await Promise.all([
-      within(page.waitForFileChooser(), 'the file chooser'),
-      (async () => {
-        await page.click('[data-menu="file"]');
-        await page.click('[data-menu-item="open"]');
-      })(),
-    ]);
-    await chooser.accept([file]);
+    await openThroughMenu(page, file);
     await shows('the program opened', () => document.querySelector('#file-title')?.textContent === 'program.dat');
 
     await page.click('[data-action="transfer"]');
