@@ -1,5 +1,6 @@
 #include "device/device_messages.h"
 
+#include "device/light_words.h"
 #include "device/virtual_port_registry.h"
 
 #include <QFileInfo>
@@ -12,19 +13,6 @@ namespace {
 // terminal there is the virtual light even after it was unplugged and left the registry.
 const QString kPseudoTerminalFolder = QStringLiteral("/dev/pts/");
 
-QString commandName(FrameKind kind)
-{
-    switch (kind) {
-    case FrameKind::Program:
-        return QStringLiteral("プログラム");
-    case FrameKind::StartStop:
-        return QStringLiteral("命令");
-    case FrameKind::Probe:
-        break;
-    }
-    return QStringLiteral("問い合わせ");
-}
-
 // The teacher's line: the path, then the system's own words, which are English and so never
 // go inside a Japanese sentence.
 QString portDetail(const QString &devicePath, const QString &systemText = QString())
@@ -32,24 +20,14 @@ QString portDetail(const QString &devicePath, const QString &systemText = QStrin
     return systemText.isEmpty() ? devicePath : devicePath + QStringLiteral(": ") + systemText;
 }
 
-// What to do after a hiccup: the virtual light's cable is its USB switch.
-QString reconnectAdvice(bool virtualLight)
+QString words(const std::string &text)
 {
-    return virtualLight ? QStringLiteral("バーチャルライトの「USB」を「取り外し」にしてから"
-                                         "「接続」にもどして、もう一度ためしてください。")
-                        : QStringLiteral("ケーブルをさし直して、もう一度ためしてください。");
+    return QString::fromStdString(text);
 }
 
-QString deviceLostMessage()
+QString reconnectAdviceText(bool virtualLight)
 {
-    return QStringLiteral("ライトとの通信のとちゅうで、ケーブルが外れました。"
-                          "つなぎ直してから、もう一度ためしてください。");
-}
-
-QString unexpectedReplyMessage(const std::string &reply, const QString &advice)
-{
-    return withTeacherDetail(QStringLiteral("ライトから、いつもとちがう返事がありました。") + advice,
-                             QStringLiteral("ライトの返事 %1").arg(QString::fromStdString(reply)));
+    return words(reconnectAdvice(virtualLight));
 }
 
 } // namespace
@@ -74,7 +52,7 @@ bool isVirtualLightPort(const QString &devicePath)
 
 QString lightConnectionName(bool virtualLight)
 {
-    return virtualLight ? QStringLiteral("バーチャルライト") : QStringLiteral("ライトのケーブル");
+    return words(lightConnectionWords(virtualLight));
 }
 
 QString lightConnectionName(const QString &devicePath)
@@ -84,8 +62,7 @@ QString lightConnectionName(const QString &devicePath)
 
 QString noAdapterMessage()
 {
-    return QStringLiteral("ライトのケーブルが見つかりません。"
-                          "ケーブルをパソコンにつないでから、もう一度ためしてください。");
+    return words(noAdapterSentence());
 }
 
 QString openFailureMessage(const OpenFailure &failure)
@@ -125,11 +102,11 @@ QString openFailureMessage(const OpenFailure &failure)
     }
     case OpenFailure::Reason::SettingsRefused:
         return withTeacherDetail(QStringLiteral("%1と話すための準備ができませんでした。").arg(name)
-                                     + reconnectAdvice(virtualLight),
+                                     + reconnectAdviceText(virtualLight),
                                  portDetail(port, failure.message));
     case OpenFailure::Reason::Unplugged:
         return withTeacherDetail(QStringLiteral("%1が、つなぐとちゅうで外れました。").arg(name)
-                                     + reconnectAdvice(virtualLight),
+                                     + reconnectAdviceText(virtualLight),
                                  port);
     case OpenFailure::Reason::NoDescriptors:
         // Nothing is wrong with the light or its cable: this program may open no more files.
@@ -145,7 +122,7 @@ QString openFailureMessage(const OpenFailure &failure)
         break;
     }
     return withTeacherDetail(QStringLiteral("%1を使えませんでした。").arg(name)
-                                 + reconnectAdvice(virtualLight),
+                                 + reconnectAdviceText(virtualLight),
                              portDetail(port, failure.systemText));
 }
 
@@ -153,37 +130,14 @@ QString checkFailureMessage(const CheckResult &result)
 {
     if (!result.opened)
         return openFailureMessage(result.openFailure);
-    if (result.devicePresent)
-        return {};
-    if (result.deviceLost)
-        return deviceLostMessage();
-    if (!result.lastReply.empty())
-        return unexpectedReplyMessage(result.lastReply,
-                                      QStringLiteral("ライトの電源を入れ直して、"
-                                                     "もう一度ためしてください。"));
-    return QStringLiteral(
-        "ライトから返事がありません。ライトの電源が入っているか確かめてください。");
+    return words(checkFailureSentence(result.devicePresent, result.deviceLost, result.lastReply));
 }
 
 QString commandFailureMessage(FrameKind kind, const CommandResult &result)
 {
-    switch (result.outcome) {
-    case CommandOutcome::Acknowledged:
-        return {};
-    case CommandOutcome::PortNotOpened:
+    if (result.outcome == CommandOutcome::PortNotOpened)
         return openFailureMessage(result.openFailure);
-    case CommandOutcome::NoReply:
-        return QStringLiteral("ライトから返事がありません。ライトの電源が入っているか確かめて、"
-                              "もう一度ためしてください。");
-    case CommandOutcome::Refused:
-        return QStringLiteral("ライトが%1を受け付けませんでした。もう一度ためしてください。")
-            .arg(commandName(kind));
-    case CommandOutcome::Unexpected:
-        return unexpectedReplyMessage(result.reply, QStringLiteral("もう一度ためしてください。"));
-    case CommandOutcome::DeviceLost:
-        return deviceLostMessage();
-    }
-    return {};
+    return words(commandFailureSentence(kind, result.outcome, result.reply));
 }
 
 } // namespace lumora

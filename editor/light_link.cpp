@@ -1,6 +1,7 @@
 #include "editor/light_link.h"
 
 #include "device/device_messages.h"
+#include "device/light_words.h"
 #include "device/port_discovery.h"
 #include "editor/connection_doctor.h"
 #include "editor/main_window.h"
@@ -17,11 +18,11 @@ namespace lumora {
 namespace {
 
 // The titles say what the box is about: the way to the light, or the command it did not take.
-const QString kConnectionTitle = QStringLiteral("ライトとのつながり");
-const QString kStartFailedTitle = QStringLiteral("プログラムを開始できません");
-const QString kStopFailedTitle = QStringLiteral("プログラムを停止できません");
+const QString kConnectionTitle = QString::fromUtf8(kLightConnectionTitle);
+const QString kStartFailed = QString::fromUtf8(kStartFailedTitle);
+const QString kStopFailed = QString::fromUtf8(kStopFailedTitle);
 // The start and stop confirmations are about the light.
-const QString kConfirmationTitle = QStringLiteral("ライト");
+const QString kConfirmationTitle = QString::fromUtf8(kLightConfirmationTitle);
 
 } // namespace
 
@@ -255,12 +256,12 @@ void LightLink::onCommandFinished(quint64 id, DeviceRequest request, const Comma
     QString failedTitle;
     if (id == m_pendingStart) {
         m_pendingStart = 0;
-        confirmation = QStringLiteral("プログラム開始");
-        failedTitle = kStartFailedTitle;
+        confirmation = QString::fromUtf8(kStartedWords);
+        failedTitle = kStartFailed;
     } else if (id == m_pendingStop) {
         m_pendingStop = 0;
-        confirmation = QStringLiteral("プログラム停止");
-        failedTitle = kStopFailedTitle;
+        confirmation = QString::fromUtf8(kStoppedWords);
+        failedTitle = kStopFailed;
     } else {
         return;
     }

@@ -1,5 +1,6 @@
 #include "editor/transfer_window.h"
 
+#include "device/light_words.h"
 #include "widgets/artwork.h"
 #include "widgets/fonts.h"
 #include "widgets/progress_bar.h"
@@ -46,7 +47,7 @@ frmSendtoSCM::frmSendtoSCM(QWidget *owner)
 {
     setObjectName(QStringLiteral("frmSendtoSCM"));
     // What the window is about, in the title bar and in what a screen reader says first.
-    setWindowTitle(QStringLiteral("プログラムを転送しています"));
+    setWindowTitle(QString::fromUtf8(kTransferringTitle));
     setFixedSize(kClientSize);
 
     auto *background = new QLabel(this);
@@ -145,9 +146,9 @@ void frmSendtoSCM::restartBar()
     m_completionShown = false;
     m_timer.start();
     m_btnExit->setEnabled(false);
-    m_lblStatus->setText(QStringLiteral("転送中..."));
-    setWindowTitle(QStringLiteral("プログラムを転送しています"));
-    tellOutcome(QStringLiteral("転送中です。しばらく待ってください。"));
+    m_lblStatus->setText(QString::fromUtf8(kTransferringStatus));
+    setWindowTitle(QString::fromUtf8(kTransferringTitle));
+    tellOutcome(QString::fromUtf8(kTransferringSentence));
 }
 
 void frmSendtoSCM::tellOutcome(const QString &words)
@@ -187,8 +188,8 @@ void frmSendtoSCM::setFailed(const QString &reason)
     // The bar stays where it stopped; a percentage beside it would read as progress made.
     m_lblPercent->clear();
     m_lblPercent->hide();
-    m_lblStatus->setText(QStringLiteral("転送できませんでした"));
-    setWindowTitle(QStringLiteral("プログラムを転送できませんでした"));
+    m_lblStatus->setText(QString::fromUtf8(kTransferFailedStatus));
+    setWindowTitle(QString::fromUtf8(kTransferFailedTitle));
     m_lblStatus->setGeometry(kStatusGeometry.x(),
                              kStatusGeometry.y(),
                              kProgressGeometry.right() + 1 - kStatusGeometry.x(),
@@ -240,12 +241,12 @@ void frmSendtoSCM::showOutcomeIfDue()
         return;
     }
     m_completionShown = true;
-    m_lblStatus->setText(QStringLiteral("転送完了"));
-    setWindowTitle(QStringLiteral("プログラムを転送しました"));
+    m_lblStatus->setText(QString::fromUtf8(kTransferDoneStatus));
+    setWindowTitle(QString::fromUtf8(kTransferDoneTitle));
     QApplication::beep();
     emit beepSounded();
     m_btnExit->setEnabled(true);
-    tellOutcome(QStringLiteral("転送完了。ライトがプログラムを受け取りました。"));
+    tellOutcome(QString::fromUtf8(kTransferDoneSentence));
     m_btnExit->setFocus();
 }
 

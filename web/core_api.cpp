@@ -3,6 +3,7 @@
 // gesture does, and why a place refuses a tile, is decided here, by the core.
 
 #include "device/light_exchange.h"
+#include "device/light_words.h"
 #include "model/editor_session.h"
 #include "model/light_program.h"
 #include "report/report_texts.h"
@@ -322,7 +323,8 @@ class WebConversation
 {
 public:
     WebConversation(const std::string &command, const emscripten::val &frame)
-        : m_conversation(conversationFor(command, frame))
+        : m_command(command)
+        , m_conversation(conversationFor(command, frame))
     {}
 
     // {"write":[bytes]} | {"wait":untilMs} | {"done":true}
@@ -358,7 +360,8 @@ public:
     }
     void lost() { m_conversation.lost(); }
 
-    // {"outcome":…, "reply":…, "devicePresent":…, "probesSent":…}
+    // {"outcome":…, "reply":…, "devicePresent":…, "probesSent":…, "sentence":…}, the sentence
+    // being what to tell the pupil when the light did not take the command.
     std::string result() const
     {
         std::string json = "{\"outcome\":\"";
@@ -368,10 +371,23 @@ public:
         json += ",\"devicePresent\":";
         json += boolText(m_conversation.devicePresent());
         json += ",\"probesSent\":" + std::to_string(m_conversation.probesSent());
+        json += ",\"sentence\":";
+        appendString(json, sentence());
         return json + "}";
     }
 
 private:
+    std::string sentence() const
+    {
+        if (m_command == "check" || m_command.empty()) {
+            return checkFailureSentence(m_conversation.devicePresent(),
+                                        m_conversation.outcome() == CommandOutcome::DeviceLost,
+                                        m_conversation.reply());
+        }
+        const FrameKind kind = m_command == "program" ? FrameKind::Program : FrameKind::StartStop;
+        return commandFailureSentence(kind, m_conversation.outcome(), m_conversation.reply());
+    }
+
     static LightConversation conversationFor(const std::string &command,
                                              const emscripten::val &frame)
     {
@@ -415,8 +431,51 @@ private:
         return "noReply";
     }
 
+    std::string m_command;
     LightConversation m_conversation;
 };
+
+void appendField(std::string &json, const char *name, const std::string &text)
+{
+    if (json.size() > 1)
+        json += ',';
+    appendString(json, name);
+    json += ':';
+    appendString(json, text);
+}
+
+// The titles and sentences every front end says about the light, by name.
+std::string lightWords()
+{
+    std::string json = "{";
+    appendField(json, "connectionTitle", kLightConnectionTitle);
+    appendField(json, "confirmationTitle", kLightConfirmationTitle);
+    appendField(json, "startFailedTitle", kStartFailedTitle);
+    appendField(json, "stopFailedTitle", kStopFailedTitle);
+    appendField(json, "started", kStartedWords);
+    appendField(json, "stopped", kStoppedWords);
+    appendField(json, "transferringTitle", kTransferringTitle);
+    appendField(json, "transferringStatus", kTransferringStatus);
+    appendField(json, "transferringSentence", kTransferringSentence);
+    appendField(json, "transferFailedTitle", kTransferFailedTitle);
+    appendField(json, "transferFailedStatus", kTransferFailedStatus);
+    appendField(json, "transferDoneTitle", kTransferDoneTitle);
+    appendField(json, "transferDoneStatus", kTransferDoneStatus);
+    appendField(json, "transferDoneSentence", kTransferDoneSentence);
+    appendField(json, "virtualName", lightConnectionWords(true));
+    appendField(json, "cableName", lightConnectionWords(false));
+    appendField(json, "reconnectVirtual", reconnectAdvice(true));
+    appendField(json, "reconnectCable", reconnectAdvice(false));
+    appendField(json, "noAdapter", noAdapterSentence());
+    appendField(json, "deviceLost", deviceLostSentence());
+    return json + "}";
+}
+
+// A sentence with a teacher's detail on a line of its own, as every message puts it.
+std::string withTeacher(const std::string &sentence, const std::string &detail)
+{
+    return withTeacherLine(sentence, detail);
+}
 
 // The counts the repeat count offers, in its order.
 std::string repeatCounts()
@@ -514,4 +573,6 @@ EMSCRIPTEN_BINDINGS(lumora_core)
     emscripten::function("repeatCounts", &lumora::repeatCounts);
     emscripten::function("timeEntries", &lumora::timeEntries);
     emscripten::function("colourNames", &lumora::colourNames);
+    emscripten::function("lightWords", &lumora::lightWords);
+    emscripten::function("withTeacherLine", &lumora::withTeacher);
 }
