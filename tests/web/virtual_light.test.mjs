@@ -45,6 +45,14 @@ await runTest('The virtual light in the page runs what the transfer button sends
     await press('Enter');
     await shows('the message dialog closed', () => document.querySelector('#message-dialog')?.open === false);
   };
+  // The transfer window closes only once it shows how the transfer ended.
+  const closeTransfer = async (expectedOutcome, expectedStatus) => {
+    await shows(`the transfer window showing ${expectedOutcome}`,
+      (outcome) => document.querySelector('#transfer-dialog')?.dataset.outcome === outcome, expectedOutcome);
+    checkEqual(await page.$eval('#transfer-status', (e) => e.textContent), expectedStatus, 'the transfer window\'s status');
+    await press('Enter');
+    await shows('the transfer window closed', () => document.querySelector('#transfer-dialog')?.open === false);
+  };
   const led = () => page.$eval('#virtual-led', (e) => ({ ...e.dataset }));
 
   for (const program of cases) {
@@ -56,7 +64,8 @@ await runTest('The virtual light in the page runs what the transfer button sends
     await shows('the program opened', () => document.querySelector('#file-title')?.textContent === 'program.dat');
 
     await page.click('[data-action="transfer"]');
-    await closeMessage('転送完了');
+    await closeTransfer('acknowledged', '転送完了');
+    checkEqual(await page.$eval('#transfer-progress', (e) => e.value), 100, 'the bar after the light took the program');
     check((await page.$eval('#status', (e) => e.textContent)).startsWith('転送完了'), 'the status line says 転送完了');
 
     // What the light stored against lumora-cli frame of the file the page saves.
@@ -90,6 +99,7 @@ await runTest('The virtual light in the page runs what the transfer button sends
     });
     await page.focus('#transfer-button');
     await press('F5');
+    await closeMessage('ライト');
     await shows('the light running', () => document.querySelector('#virtual-led').dataset.running === 'true');
 
     if (program.waitsForSound) {
@@ -105,16 +115,18 @@ await runTest('The virtual light in the page runs what the transfer button sends
 
     await press('F6');
     // The program may have ended by itself first; the light's answer to F6 is what is awaited.
-    await shows('the status line saying it stopped', () => document.querySelector('#status').textContent.includes('止め'));
+    await closeMessage('ライト');
+    checkEqual(await page.$eval('#status', (e) => e.textContent), 'プログラム停止', 'the status line after F6');
     checkEqual((await led()).running, 'false', 'the light after F6');
   }
 
   log('the light switched off: a transfer gets no reply, and the page says so');
   await page.click('[data-switch="power"]');
   await page.click('[data-action="transfer"]');
-  await closeMessage('転送できませんでした');
+  await closeTransfer('failed', '転送できませんでした');
   check((await page.$eval('#status', (e) => e.textContent)).includes('ライトから返事がありません'),
     'the status line says the light did not answer');
+  check((await page.$eval('#transfer-progress', (e) => e.value)) <= 80, 'the bar stays short of full');
   await page.click('[data-switch="power"]');
 
   if (process.env.LUMORA_SCREENSHOT) await page.screenshot({ path: process.env.LUMORA_SCREENSHOT });

@@ -11,6 +11,8 @@ export interface CommandResult {
   reply: string;
   devicePresent: boolean;
   probesSent: number;
+  // What to tell the pupil when the light did not take the command (empty when it did).
+  sentence: string;
 }
 
 type Step = { write: number[] } | { wait: number } | { done: true };
@@ -20,11 +22,14 @@ export async function runCommand(
   port: LightPort,
   command: Command,
   frame: Uint8Array = new Uint8Array(0),
+  // Told the bytes handed to the line so far, after each write.
+  sent: (bytes: number) => void = () => undefined,
 ): Promise<CommandResult> {
   const conversation = new core.Conversation(command, frame);
   const arrived: { bytes: Uint8Array; atMs: number }[] = [];
   let lost = false;
   let wake: (() => void) | null = null;
+  let written = 0;
   port.listen({
     received: (bytes, atMs) => {
       arrived.push({ bytes, atMs });
@@ -48,6 +53,8 @@ export async function runCommand(
           continue;
         }
         conversation.written(performance.now());
+        written += step.write.length;
+        sent(written);
       } else if ('wait' in step) {
         if (arrived.length > 0 || lost) continue;
         await new Promise<void>((resolve) => {

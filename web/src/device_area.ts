@@ -1,48 +1,33 @@
 // The band under the program, as on the desktop: which light to send to, the transfer button, and
-// the virtual light drawn with its LED and switches. Commands go over a port, so the real light
-// (Web Serial) slots in beside the virtual one.
+// the virtual light drawn with its LED and switches. Commands go over a port: the virtual light's
+// in the page, or the real light's USB adapter over Web Serial where the browser has it. Every
+// word said about the light comes from the core's table, as the desktop's do.
 
 import { runCommand, type Command, type CommandResult } from './commands.js';
-import type { LightCoreModule } from './light_core.js';
+import type { LightCoreModule, LightWords } from './light_core.js';
 import type { LightPort } from './port.js';
+import { SerialLightPort, isLightAdapter, kLightAdapter, webSerial, type WebSerial, type WebSerialPort } from './serial_port.js';
+import { TransferWindow } from './transfer_window.js';
 import { VirtualLightPort, type LightState } from './virtual_light.js';
 
 // The LED's colours, in the core's order: 白 赤 黄 緑 水 青 紫 (消灯 is dark).
 const kLedColours = ['#ffffff', '#ff3030', '#ffe030', '#30e050', '#40d8ff', '#3060ff', '#c050ff'];
+// A start or stop frame, which goes before every program.
+const kCommandFrameLength = 5;
+
+// What the page says where the browser cannot reach a USB light at all.
+export const kNoWebSerialNote =
+  'このブラウザーでは、本物のライトに送れません。本物のライトに送るときは、パソコンか Chromebook の Chrome か Edge で開いてください。バーチャルライトには送れます。';
+const kRealLightNote = 'USB でつないだライトです。はじめに「ライトをえらぶ」でえらびます。';
+const kPickHint = '「ライトをえらぶ」を押して、出てきた一覧からライトをえらんでください。';
 
 export interface DeviceHost {
   frame(): Uint8Array;
   say(text: string): void;
-  tell(title: string, text: string): void;
+  tell(title: string, text: string): Promise<void> | void;
 }
 
-interface Outcome {
-  title: string;
-  text: string;
-}
-
-function outcomeWords(command: Command, result: CommandResult): Outcome {
-  const done: Record<Command, Outcome> = {
-    program: { title: '転送完了', text: '転送完了。ライトがプログラムを受け取りました。' },
-    start: { title: 'プログラム開始', text: 'ライトがプログラムを始めました。' },
-    stop: { title: 'プログラム停止', text: 'ライトがプログラムを止めました。' },
-    check: { title: 'ライト', text: 'ライトとつながっています。' },
-  };
-  const failed = command === 'program' ? '転送できませんでした' : 'ライトに伝わりませんでした';
-  switch (result.outcome) {
-    case 'acknowledged':
-      return done[command];
-    case 'refused':
-      return { title: failed, text: 'ライトが受け取りませんでした。\nもう一度ためしてください。' };
-    case 'unexpected':
-      return { title: failed, text: `ライトから思っていない返事がありました。\n返事: ${result.reply}` };
-    case 'deviceLost':
-    case 'portNotOpened':
-      return { title: failed, text: 'ライトとのつながりが切れました。\nUSB ケーブルを見てください。' };
-    case 'noReply':
-      return { title: failed, text: 'ライトから返事がありません。\nライトの電源が入っているか見てください。' };
-  }
-}
+type Target = 'virtual' | 'real';
 
 function toggle(label: string, name: string, pressed: boolean): HTMLButtonElement {
   const button = document.createElement('button');
@@ -54,18 +39,32 @@ function toggle(label: string, name: string, pressed: boolean): HTMLButtonElemen
   return button;
 }
 
+function teacherDetail(error: unknown): string {
+  if (error instanceof DOMException) return `${error.name}: ${error.message}`;
+  return String(error);
+}
+
 export class DeviceArea {
+  private readonly words: LightWords;
+  private readonly colourNames: string[];
   private readonly virtualPort: VirtualLightPort;
-  private readonly port: LightPort;
+  private readonly serial: WebSerial | null = webSerial();
+  private serialPort: SerialLightPort | null = null;
+  private target: Target = 'virtual';
   private readonly transfer = document.createElement('button');
-  private readonly progress = document.createElement('progress');
-  private readonly progressText = document.createElement('span');
+  private readonly pick = document.createElement('button');
+  private readonly lightStatus = document.createElement('p');
+  private readonly radios: Record<Target, HTMLInputElement> = {
+    virtual: document.createElement('input'),
+    real: document.createElement('input'),
+  };
   private readonly led = document.createElement('div');
   private readonly stepText = document.createElement('p');
   private readonly repeatText = document.createElement('p');
   private readonly darkText = document.createElement('p');
   private readonly panel = document.createElement('div');
   private readonly switches: Record<string, HTMLButtonElement> = {};
+  private readonly transferWindow: TransferWindow;
   private busy = false;
   private drawn = '';
   private lastTick = 0;
@@ -75,41 +74,189 @@ export class DeviceArea {
     private readonly host: DeviceHost,
     area: HTMLElement,
   ) {
+    this.words = JSON.parse(core.lightWords()) as LightWords;
+    this.colourNames = JSON.parse(core.colourNames()) as string[];
     this.virtualPort = new VirtualLightPort(core);
-    this.port = this.virtualPort;
+    this.transferWindow = new TransferWindow(this.words);
     area.append(this.buildChoice(), this.buildTransfer(), this.buildPanel());
     area.hidden = false;
     this.draw();
     requestAnimationFrame((t) => this.tick(t));
+    if (this.serial) {
+      this.serial.addEventListener('connect', (event) => void this.plugged(event.target as WebSerialPort));
+      void this.findRemembered();
+    }
   }
 
   get running(): boolean {
     return this.busy;
   }
 
+  private get port(): LightPort | null {
+    if (this.target === 'virtual') return this.virtualPort;
+    return this.serialPort?.isOpen ? this.serialPort : null;
+  }
+
   async send(command: Command): Promise<void> {
     if (this.busy) return;
+    const port = this.port;
+    if (!port) {
+      await this.explainUnreachable();
+      return;
+    }
     this.busy = true;
     this.transfer.disabled = true;
-    this.progress.hidden = false;
-    this.progressText.textContent = command === 'program' ? '転送中です。しばらく待ってください。' : 'ライトに伝えています…';
-    this.host.say(this.progressText.textContent);
     let result: CommandResult;
     try {
-      const frame = command === 'program' ? this.host.frame() : new Uint8Array(0);
-      result = await runCommand(this.core, this.port, command, frame);
+      if (command === 'program') {
+        const frame = this.host.frame();
+        const total = kCommandFrameLength + frame.length;
+        this.transferWindow.begin();
+        this.host.say(this.words.transferringSentence);
+        result = await runCommand(this.core, port, command, frame, (sent) =>
+          this.transferWindow.sent(Math.min(1, sent / total)),
+        );
+      } else {
+        result = await runCommand(this.core, port, command);
+      }
     } finally {
       this.busy = false;
       this.transfer.disabled = false;
-      this.progress.hidden = true;
-      this.progressText.textContent = '';
     }
-    const words = outcomeWords(command, result);
-    this.host.say(words.text.replace('\n', ' '));
     this.draw();
-    // Start and stop show on the light itself; a dialog is for a transfer or a failure.
-    if (command === 'program' || result.outcome !== 'acknowledged') this.host.tell(words.title, words.text);
+    if (command === 'program') {
+      await this.showTransferOutcome(result);
+    } else if (result.outcome === 'acknowledged') {
+      const words = command === 'start' ? this.words.started : this.words.stopped;
+      this.host.say(words);
+      await this.host.tell(this.words.confirmationTitle, words);
+    } else {
+      const title = command === 'start' ? this.words.startFailedTitle : this.words.stopFailedTitle;
+      this.host.say(`${title}。${result.sentence.split('\n')[0]}`);
+      await this.host.tell(title, result.sentence);
+    }
   }
+
+  private async showTransferOutcome(result: CommandResult): Promise<void> {
+    if (result.outcome === 'acknowledged') {
+      this.host.say(this.words.transferDoneSentence);
+      await this.transferWindow.acknowledged();
+    } else {
+      this.host.say(`${this.words.transferFailedStatus}。${result.sentence.split('\n')[0]}`);
+      await this.transferWindow.failed(result.sentence);
+    }
+  }
+
+  // --- The real light -----------------------------------------------------------------------
+
+  // A light the browser was allowed to use on an earlier visit is taken again, and checked.
+  private async findRemembered(): Promise<void> {
+    const serial = this.serial;
+    if (!serial) return;
+    let ports: WebSerialPort[] = [];
+    try {
+      ports = (await serial.getPorts()).filter(isLightAdapter);
+    } catch {
+      return;
+    }
+    if (ports.length > 0 && !this.serialPort) await this.use(ports[0]);
+  }
+
+  private async plugged(port: WebSerialPort): Promise<void> {
+    if (this.serialPort?.isOpen || !isLightAdapter(port)) return;
+    await this.use(port);
+  }
+
+  // The pupil's choice in the browser's list of adapters.
+  private async pickLight(): Promise<void> {
+    const serial = this.serial;
+    if (!serial) return;
+    let port: WebSerialPort;
+    try {
+      port = await serial.requestPort({ filters: [kLightAdapter] });
+    } catch (error) {
+      if (error instanceof DOMException && error.name === 'NotFoundError') {
+        this.setLightStatus(this.serialPort?.isOpen ? this.lightStatus.textContent ?? '' : `ライトはえらばれませんでした。${kPickHint}`);
+        return;
+      }
+      await this.host.tell(
+        this.words.connectionTitle,
+        this.core.withTeacherLine(
+          'このページでは、ブラウザーがライトを使うことを許していません。先生に知らせてください。',
+          teacherDetail(error),
+        ),
+      );
+      return;
+    }
+    if (this.serialPort?.port === port && this.serialPort.isOpen) {
+      this.choose('real');
+      await this.check();
+      return;
+    }
+    await this.use(port);
+  }
+
+  // Opens `port` as the light to send to, and checks that a light answers on it.
+  private async use(port: WebSerialPort): Promise<void> {
+    const previous = this.serialPort;
+    this.serialPort = null;
+    await previous?.close();
+    const light = new SerialLightPort(port, () => this.lostLight(light));
+    this.choose('real');
+    this.setLightStatus('ライトをしらべています…');
+    try {
+      await light.open();
+    } catch (error) {
+      const sentence = this.core.withTeacherLine(
+        `${this.words.cableName}を使えませんでした。ほかのタブやプログラムがライトを使っていたら、それを閉じてから、${this.words.reconnectCable}`,
+        teacherDetail(error),
+      );
+      this.setLightStatus(sentence.split('\n')[0]);
+      await this.host.tell(this.words.connectionTitle, sentence);
+      return;
+    }
+    this.serialPort = light;
+    await this.check();
+  }
+
+  private async check(): Promise<void> {
+    const light = this.serialPort;
+    if (!light || this.busy) return;
+    this.busy = true;
+    let result: CommandResult;
+    try {
+      result = await runCommand(this.core, light, 'check');
+    } finally {
+      this.busy = false;
+    }
+    if (this.serialPort !== light) return;
+    this.setLightStatus(result.devicePresent ? 'ライトとつながっています。' : result.sentence.split('\n')[0]);
+    this.panel.dataset.checked = String(result.devicePresent);
+  }
+
+  private lostLight(light: SerialLightPort): void {
+    if (this.serialPort !== light) return;
+    this.setLightStatus('ライトのケーブルが外れました。つなぎ直すと、またつながります。');
+  }
+
+  private async explainUnreachable(): Promise<void> {
+    const pickWords = this.serial ? kPickHint : kNoWebSerialNote;
+    await this.host.tell(this.words.connectionTitle, `${this.words.noAdapter}\n${pickWords}`);
+  }
+
+  private setLightStatus(text: string): void {
+    this.lightStatus.textContent = text;
+  }
+
+  private choose(target: Target): void {
+    this.target = target;
+    this.radios[target].checked = true;
+    this.panel.hidden = target !== 'virtual';
+    this.pick.hidden = target !== 'real' || !this.serial;
+    this.lightStatus.hidden = target !== 'real';
+  }
+
+  // --- The band -----------------------------------------------------------------------------
 
   private buildChoice(): HTMLElement {
     const group = document.createElement('div');
@@ -119,15 +266,20 @@ export class DeviceArea {
     const heading = document.createElement('h2');
     heading.id = 'light-choice-heading';
     heading.textContent = '送り先のライト';
-    const option = (value: string, text: string, checked: boolean, disabled: boolean, note?: string) => {
+    const option = (value: Target, text: string, disabled: boolean, note?: string) => {
       const label = document.createElement('label');
       label.className = 'light-option';
-      const input = document.createElement('input');
+      const input = this.radios[value];
       input.type = 'radio';
       input.name = 'light';
       input.value = value;
-      input.checked = checked;
       input.disabled = disabled;
+      input.addEventListener('change', () => {
+        if (!input.checked) return;
+        this.choose(value);
+        // A real light not chosen yet: the browser's list, at once (the click allows it).
+        if (value === 'real' && !this.serialPort?.isOpen) void this.pickLight();
+      });
       label.append(input, ` ${text}`);
       if (note) {
         const small = document.createElement('small');
@@ -138,11 +290,24 @@ export class DeviceArea {
       }
       return label;
     };
+    this.pick.type = 'button';
+    this.pick.id = 'pick-light';
+    this.pick.className = 'light-switch';
+    this.pick.textContent = 'ライトをえらぶ…';
+    this.pick.addEventListener('click', () => void this.pickLight());
+    this.lightStatus.id = 'light-status';
+    this.lightStatus.setAttribute('role', 'status');
+    this.lightStatus.textContent = kPickHint;
     group.append(
       heading,
-      option('virtual', 'バーチャルライト', true, false),
-      option('real', '本物のライト', false, true, '本物のライトへは、Chrome か Edge で USB につないで送ります。'),
+      option('virtual', this.words.virtualName, false),
+      option('real', '本物のライト', !this.serial, this.serial ? kRealLightNote : kNoWebSerialNote),
+      this.pick,
+      this.lightStatus,
     );
+    this.radios.virtual.checked = true;
+    this.pick.hidden = true;
+    this.lightStatus.hidden = true;
     return group;
   }
 
@@ -158,12 +323,7 @@ export class DeviceArea {
     img.alt = '';
     this.transfer.append(img, document.createTextNode('プログラム転送'));
     this.transfer.addEventListener('click', () => void this.send('program'));
-    this.progress.id = 'transfer-progress';
-    this.progress.setAttribute('aria-label', '転送のようす');
-    this.progress.hidden = true;
-    this.progressText.id = 'transfer-text';
-    this.progressText.setAttribute('aria-live', 'polite');
-    box.append(this.transfer, this.progress, this.progressText);
+    box.append(this.transfer);
     return box;
   }
 
@@ -173,7 +333,7 @@ export class DeviceArea {
     this.panel.setAttribute('aria-labelledby', 'virtual-light-heading');
     const heading = document.createElement('h2');
     heading.id = 'virtual-light-heading';
-    heading.textContent = 'バーチャルライト';
+    heading.textContent = this.words.virtualName;
     this.led.id = 'virtual-led';
     this.led.setAttribute('role', 'img');
     const words = document.createElement('div');
@@ -260,6 +420,6 @@ export class DeviceArea {
   }
 
   private colourName(colour: number): string {
-    return ['白', '赤', '黄', '緑', '水', '青', '紫'][colour] ?? '';
+    return this.colourNames[colour] ?? '';
   }
 }

@@ -25,10 +25,38 @@ export interface CoreConversation {
   result(): string;
   delete(): void;
 }
+// The core's words about the light (device/light_words.h), by name.
+export interface LightWords {
+  connectionTitle: string;
+  confirmationTitle: string;
+  startFailedTitle: string;
+  stopFailedTitle: string;
+  started: string;
+  stopped: string;
+  transferringTitle: string;
+  transferringStatus: string;
+  transferringSentence: string;
+  transferFailedTitle: string;
+  transferFailedStatus: string;
+  transferDoneTitle: string;
+  transferDoneStatus: string;
+  transferDoneSentence: string;
+  virtualName: string;
+  cableName: string;
+  reconnectVirtual: string;
+  reconnectCable: string;
+  noAdapter: string;
+  deviceLost: string;
+}
+
 export interface LightCoreModule {
   VirtualLight: new () => CoreVirtualLight;
   Conversation: new (command: string, frame: Uint8Array) => CoreConversation;
   repeatCounts(): string;
+  colourNames(): string;
+  // JSON of LightWords.
+  lightWords(): string;
+  withTeacherLine(sentence: string, detail: string): string;
 }
 
 export function lightCore(core: CoreModule): LightCoreModule {
