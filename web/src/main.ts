@@ -19,6 +19,7 @@ import {
 import { Page, byId, kCellCount, kStepCount } from './page.js';
 import { DeviceArea } from './device_area.js';
 import { lightCore } from './light_core.js';
+import { UnsavedWork } from './unsaved_work.js';
 
 // How long a refusal stays in the status line: long enough to read after the tile is let go.
 const kRefusalShownMs = 8000;
@@ -40,6 +41,7 @@ class EditorPage {
   private longPress = 0;
   private menuOpenedByLongPress = 0;
   private readonly device: DeviceArea;
+  readonly unsaved: UnsavedWork;
 
   constructor(
     core: CoreModule,
@@ -49,6 +51,15 @@ class EditorPage {
     const timeEntries = JSON.parse(core.timeEntries()) as string[];
     this.page = new Page(this.colourNames, timeEntries);
     this.files = new ProgramFiles((file) => this.openBytes(file));
+    this.unsaved = new UnsavedWork(core, editor, {
+      fileName: () => this.files.name,
+      restored: (name) => {
+        this.files.name = name;
+        this.page.strip.scrollLeft = 0;
+        this.redraw();
+      },
+      tell: (title, text) => this.tell(title, text),
+    });
     this.dragger = new TileDragger({
       refusal: (place, tile) => this.refusal(place, tile),
       drop: (place, tile) => this.drop(place, tile),
@@ -77,13 +88,13 @@ class EditorPage {
       byId('device'),
     );
     window.addEventListener('beforeunload', (event) => {
-      if (stateOf(this.editor).changed) event.preventDefault();
+      if (this.unsaved.changed) event.preventDefault();
     });
     this.redraw();
   }
 
   private redraw(): void {
-    this.page.draw(stateOf(this.editor), this.files.name);
+    this.page.draw(this.unsaved.seen(stateOf(this.editor)), this.files.name);
   }
 
   private say(text: string, forMs = 0, refusal = false): void {
@@ -450,6 +461,7 @@ class EditorPage {
     // A file starts from a fresh program, which shows from step 1.
     this.page.strip.scrollLeft = 0;
     this.files.name = file.name;
+    this.unsaved.settled();
     this.redraw();
     this.say(`「${file.name}」を開きました。`, kRefusalShownMs);
     return true;
@@ -464,7 +476,11 @@ class EditorPage {
   }
 
   private async save(asNew: boolean): Promise<void> {
-    const bytes = () => this.editor.save();
+    const bytes = () => {
+      const image = this.editor.save();
+      this.unsaved.settled();
+      return image;
+    };
     try {
       const saved = asNew ? await this.files.saveAs(bytes) : await this.files.save(bytes);
       if (saved) this.say(`「${this.files.name ?? ''}」に保存しました。`, kRefusalShownMs);
@@ -622,7 +638,8 @@ class EditorPage {
 
 async function start(): Promise<void> {
   const core = await loadCore();
-  new EditorPage(core, new core.Editor());
+  const page = new EditorPage(core, new core.Editor());
+  await page.unsaved.start();
 }
 
 void start();

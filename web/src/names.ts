@@ -112,3 +112,35 @@ export const kOpenFailureTitle = 'ファイルを開けません';
 export const kSaveFailureTitle = 'ファイルを保存できません';
 export const kNewProgramName = '新しいプログラム';
 export const kDefaultFileName = 'プログラム.dat';
+
+// Unsaved work left by a tab that ended without saving, in the desktop's words: the title is
+// unsavedProgramTitle() in editor/user_dialogs.cpp; the question, the damaged copy's message and
+// the warning that work cannot be kept are restoreQuestionText(), damagedCopyText() and
+// unprotectedWorkMessage() in editor/recovery_file.cpp.
+export const kUnsavedProgramTitle = '保存していなかったプログラム';
+export const kDamagedCopyText =
+  '前に保存していなかったプログラムは、こわれていたので読みこめませんでした。新しいプログラムで始めます。';
+export const kUnprotectedWorkTitle = '保存していないプログラムを守れません';
+export const kUnprotectedWorkSentence =
+  'パソコンが急に止まると、保存していないプログラムは消えてしまいます。ときどき「上書き保存」をしてください。';
+
+// A time a clock could have given; a damaged copy may hold any number at all.
+export function isPossibleTime(date: Date): boolean {
+  const year = date.getFullYear();
+  return Number.isFinite(date.getTime()) && year >= 1970 && year <= 9999;
+}
+
+// `lastChanged` in milliseconds since 1970, shown in the pupil's own time as the desktop does.
+export function restoreQuestionText(lastChanged: number): string {
+  const choices =
+    '続きから始めますか？\n\n' +
+    '「はい」…そのプログラムの続きから始めます。\n' +
+    '「いいえ」…そのプログラムを消して、新しく始めます。';
+  const date = new Date(lastChanged);
+  if (!isPossibleTime(date)) return `前に保存していなかったプログラムがあります。${choices}`;
+  const twoDigits = (n: number) => String(n).padStart(2, '0');
+  const when =
+    `${date.getFullYear()}年${date.getMonth() + 1}月${date.getDate()}日 ` +
+    `${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())}`;
+  return `前に保存していなかったプログラムがあります（${when} に変えたものです）。${choices}`;
+}
