@@ -235,6 +235,33 @@ await runTest(
     await noCopyOf(first);
     await shows(first, 'the program as saved', () => document.querySelector('#unsaved-mark')?.hidden === true);
 
+    log('a save the disk refuses leaves the work unsaved, its copy kept, and says why');
+    await putColour(first, RED, 5);
+    const changedAgain = await buildInPage(first, [...threeStep, colour(3, BLUE), colour(4, RED)]);
+    await first.evaluate(() => {
+      window.showSaveFilePicker = async () => ({
+        name: 'full.dat',
+        getFile: async () => new File([], 'full.dat'),
+        createWritable: async () => ({
+          write: async () => {
+            throw new DOMException('The disk is full.', 'QuotaExceededError');
+          },
+          close: async () => undefined,
+        }),
+      });
+    });
+    await saveKeys(first)();
+    const refusal = await message(first);
+    checkEqual(refusal.title, 'ファイルを保存できません', 'the title when the disk refuses');
+    await first.keyboard.press('Enter');
+    await shows(first, 'the work still unsaved', () => document.querySelector('#unsaved-mark')?.hidden === false);
+    checkEqual((await copyOf(first)).image, hex(changedAgain.image), 'the copy kept after the failed save');
+    await first.evaluate(() => {
+      delete window.showSaveFilePicker;
+    });
+    checkEqual(hexLine((await take(saveKeys(first))).bytes), hexLine(changedAgain.image), 'the work saved at the next try');
+    await noCopyOf(first);
+
     log('damaged copies go with the desktop\'s message, before the first question');
     const refused = new Array(76).fill(0xee);
     const core = await first.evaluate(async (bytes) => {

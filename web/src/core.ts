@@ -60,6 +60,9 @@ export interface CoreEditor {
   undo(): boolean;
   redo(): boolean;
   save(): Uint8Array;
+  // The file's bytes without counting them saved, for a write that may still fail.
+  fileImage(): Uint8Array;
+  markSaved(): void;
   open(bytes: Uint8Array): string;
   frame(): Uint8Array;
   programText(): string;
@@ -71,6 +74,8 @@ export interface CoreModule {
   Editor: new () => CoreEditor;
   timeEntries(): string;
   colourNames(): string;
+  repeatCounts(): string;
+  withTeacherLine(sentence: string, detail: string): string;
 }
 
 export async function loadCore(): Promise<CoreModule> {

@@ -26,8 +26,6 @@ const kRefusalShownMs = 8000;
 // A finger held this long on a step, a mark or a cell opens its menu.
 const kLongPressMs = 550;
 const kLongPressSlop = 10; // pixels a finger may wander meanwhile
-// The counts the repeat count dialog offers, as the desktop's selector lists them.
-const kRepeatCounts = [...Array.from({ length: 20 }, (_, k) => String(k + 1)), '連続点灯'];
 
 class EditorPage {
   private readonly page: Page;
@@ -35,6 +33,8 @@ class EditorPage {
   private readonly files: ProgramFiles;
   private readonly status = byId<HTMLParagraphElement>('status');
   private readonly colourNames: string[];
+  // The counts the repeat count dialog offers, in the core's order.
+  private readonly repeatCounts: string[];
   private statusTimer = 0;
   private carried: Tile | null = null;
   private cursor = 0; // the step the keyboard was last on
@@ -48,6 +48,7 @@ class EditorPage {
     private readonly editor: CoreEditor,
   ) {
     this.colourNames = JSON.parse(core.colourNames()) as string[];
+    this.repeatCounts = JSON.parse(core.repeatCounts()) as string[];
     const timeEntries = JSON.parse(core.timeEntries()) as string[];
     this.page = new Page(this.colourNames, timeEntries);
     this.files = new ProgramFiles((file) => this.openBytes(file));
@@ -310,7 +311,7 @@ class EditorPage {
     const choices = byId('count-choices');
     const shown = stateOf(this.editor).steps[step].markText;
     choices.replaceChildren();
-    for (const count of kRepeatCounts) {
+    for (const count of this.repeatCounts) {
       const button = document.createElement('button');
       button.type = 'submit';
       button.value = count;
@@ -476,14 +477,25 @@ class EditorPage {
   }
 
   private async save(asNew: boolean): Promise<void> {
+    // Counted saved only once the file is written: a write that fails leaves the work unsaved,
+    // still guarded by the page's warning on leaving and by the copy in the browser's storage.
+    const written: { image: Uint8Array | null } = { image: null };
     const bytes = () => {
-      const image = this.editor.save();
-      this.unsaved.settled();
-      return image;
+      written.image = this.editor.fileImage();
+      return written.image;
     };
     try {
       const saved = asNew ? await this.files.saveAs(bytes) : await this.files.save(bytes);
-      if (saved) this.say(`「${this.files.name ?? ''}」に保存しました。`, kRefusalShownMs);
+      if (saved) {
+        // A change made while the file was being written is not in it.
+        const now = this.editor.fileImage();
+        const image = written.image;
+        if (image && now.length === image.length && now.every((b, i) => b === image[i])) {
+          this.editor.markSaved();
+          this.unsaved.settled();
+        }
+        this.say(`「${this.files.name ?? ''}」に保存しました。`, kRefusalShownMs);
+      }
     } catch (error) {
       this.tell(kSaveFailureTitle, `ファイルに書きこめませんでした。\n先生へ: ${String(error)}`);
     }

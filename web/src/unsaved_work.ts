@@ -44,14 +44,6 @@ interface Finding {
   copy: KeptCopy | null; // null: damaged
 }
 
-// What the page's editing session offers beyond the gestures.
-interface KeepingEditor extends CoreEditor {
-  fileImage(): Uint8Array;
-}
-interface KeepingCore extends CoreModule {
-  withTeacherLine(sentence: string, detail: string): string;
-}
-
 export interface UnsavedWorkPage {
   // The name of the file the program came from or was saved to, if any.
   fileName(): string | null;
@@ -113,8 +105,8 @@ function whenClosed(dialog: HTMLDialogElement): Promise<void> {
 }
 
 export class UnsavedWork {
-  private readonly editor: KeepingEditor;
-  private readonly core: KeepingCore;
+  private readonly editor: CoreEditor;
+  private readonly core: CoreModule;
   private readonly storage: Storage | null;
   private tabId: string;
   // Until the tab's lock is held, a write could land in the copy of the tab this one was copied
@@ -134,8 +126,8 @@ export class UnsavedWork {
     editor: CoreEditor,
     private readonly page: UnsavedWorkPage,
   ) {
-    this.core = core as KeepingCore;
-    this.editor = editor as KeepingEditor;
+    this.core = core;
+    this.editor = editor;
     this.storage = this.openStorage();
     this.tabId = this.storedTabId();
     // A hidden tab may be thrown away without another word: what is waiting is written now.
