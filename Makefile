@@ -70,9 +70,12 @@ web: deps
 		-DCMAKE_BUILD_TYPE=Release -DLUMORA_CORE_ONLY=ON -DLUMORA_TESTS=OFF -DLUMORA_WERROR=ON
 	$(WASM_ENV) cmake --build $(WEB_BUILD_DIR) -j $(JOBS) --target lumora_core_web
 	cd web && ./node_modules/.bin/tsc -p tsconfig.json --outDir ../$(WEB_BUILD_DIR)/site/js
-	cp web/index.html web/style.css $(WEB_BUILD_DIR)/site/
+	cp web/index.html web/style.css web/print.css web/manifest.webmanifest $(WEB_BUILD_DIR)/site/
 	mkdir -p $(WEB_BUILD_DIR)/site/assets
 	cp assets/*.svg $(WEB_BUILD_DIR)/site/assets/
+	rsvg-convert -w 192 -h 192 assets/app_icon.svg -o $(WEB_BUILD_DIR)/site/assets/app_icon_192.png
+	rsvg-convert -w 512 -h 512 assets/app_icon.svg -o $(WEB_BUILD_DIR)/site/assets/app_icon_512.png
+	node web/tools/stamp_worker.mjs web/sw.js $(WEB_BUILD_DIR)/site
 
 # The browser edition's tests (tests/web/*.test.mjs) in Debian's Chromium, headless: the page
 # and its core against the native lumora-cli of the test build, which `make test` builds first.

@@ -37,6 +37,9 @@ packages=(
     # the core built for WebAssembly (make test-wasm, make web) and its tests run under Node;
     # the browser edition's tests drive Debian's Chromium headless
     emscripten nodejs chromium
+    # the browser edition's installable app icons, drawn at build time from the SVG one
+    # (rsvg-convert)
+    librsvg2-bin
     # reading the running editor as a screen reader does (tests/app/atspi_*): a session bus
     # of the test's own (dbus-run-session, dbus-send), the accessibility bus and its registry,
     # and the system Python's bindings to it

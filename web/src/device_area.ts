@@ -281,6 +281,8 @@ export class DeviceArea {
         if (value === 'real' && !this.serialPort?.isOpen) void this.pickLight();
       });
       label.append(input, ` ${text}`);
+      // The note is its description, not part of its name.
+      input.setAttribute('aria-label', text);
       if (note) {
         const small = document.createElement('small');
         small.id = `light-note-${value}`;
@@ -363,6 +365,8 @@ export class DeviceArea {
     };
     add('電源', 'power', state.powered, (on) => light.setPowered(on));
     add('明るい', 'bright', state.bright, (on) => light.setBright(on));
+    // Its word shows the light around it; its name asks the question its state answers.
+    this.switches.bright?.setAttribute('aria-label', 'まわりが明るい');
     add('音が鳴り続ける', 'sound', state.soundHeard, (on) => light.setSoundHeard(on));
     add('人がいる', 'person', state.personPresent, (on) => light.setPersonPresent(on));
     const clap = document.createElement('button');

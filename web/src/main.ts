@@ -20,6 +20,7 @@ import { Page, byId, kCellCount, kStepCount } from './page.js';
 import { DeviceArea } from './device_area.js';
 import { lightCore } from './light_core.js';
 import { UnsavedWork } from './unsaved_work.js';
+import { openReport } from './worksheet.js';
 
 // How long a refusal stays in the status line: long enough to read after the tile is let go.
 const kRefusalShownMs = 8000;
@@ -392,6 +393,7 @@ class EditorPage {
         return [
           { label: 'センサー制御Ｂ', id: 'sound-shown', checked: state.sensors.soundShown, run: () => this.toggle(() => this.editor.toggleSoundShown()) },
           { label: 'センサー制御Ｃ', id: 'infrared-shown', checked: state.sensors.infraredShown, run: () => this.toggle(() => this.editor.toggleInfraredShown()) },
+          { label: 'テキスト表示とレポート…', id: 'report', shortcut: 'Ctrl+P', keys: 'Control+P', separatorBefore: true, run: () => openReport(this.editor) },
         ];
     }
   }
@@ -561,15 +563,17 @@ class EditorPage {
     else if (key === 's') void this.save(event.shiftKey);
     else if (key === 'z' && !event.shiftKey) this.undo();
     else if (key === 'y' || (key === 'z' && event.shiftKey)) this.redo();
+    else if (key === 'p' && !event.shiftKey) openReport(this.editor);
     else return false;
     return true;
   }
 
   private tileKey(event: KeyboardEvent, button: HTMLElement): void {
-    if (event.key === 'ArrowLeft' || event.key === 'ArrowRight') {
+    if (['ArrowLeft', 'ArrowRight', 'Home', 'End'].includes(event.key)) {
       const group = [...(button.closest('#palette, #sensor-a')?.querySelectorAll<HTMLElement>('[data-tile]') ?? [])];
-      const next = group[group.indexOf(button) + (event.key === 'ArrowLeft' ? -1 : 1)];
-      if (next) next.focus();
+      const here = group.indexOf(button);
+      const to = { ArrowLeft: here - 1, ArrowRight: here + 1, Home: 0, End: group.length - 1 }[event.key] ?? here;
+      group[to]?.focus();
       event.preventDefault();
     } else if (event.key === 'Enter' || event.key === ' ') {
       // Handled here, not as the button's click, so a held key does not pick up and put back.
