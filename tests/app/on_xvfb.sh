@@ -1,14 +1,37 @@
 # What the tests of the real editor on a virtual X server share; sourced by them, not run.
 
 # Runs the calling script again, with the same arguments, inside a virtual X server whose screen
-# is WIDTHxHEIGHT, unless it runs in the one it started already.
+# is WIDTHxHEIGHT, unless it runs in the one it started already. The server picks a free display
+# itself and names it (-displayfd): two tests started at once by xvfb-run -a could both take the
+# same free number, and the loser's server then took the winner's display away mid-test.
 run_inside_xvfb() {
     local size=$1
     shift
-    if [ "${LUMORA_TEST_INSIDE_XVFB:-}" != 1 ]; then
-        LUMORA_TEST_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 ${size}x24" "$0" "$@"
+    if [ "${LUMORA_TEST_INSIDE_XVFB:-}" = 1 ]; then
+        unset LUMORA_TEST_INSIDE_XVFB
+        return
     fi
-    unset LUMORA_TEST_INSIDE_XVFB
+    local named server number status
+    named=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$named" 2>/dev/null &
+    server=$!
+    for _ in $(seq 200); do
+        number=$(head -n 1 "$named")
+        [ -n "$number" ] && break
+        kill -0 "$server" 2>/dev/null || break
+        sleep 0.05
+    done
+    rm -f "$named"
+    if [ -z "$number" ]; then
+        kill "$server" 2>/dev/null
+        echo "FAIL: the virtual X server did not start" >&2
+        exit 1
+    fi
+    status=0
+    LUMORA_TEST_INSIDE_XVFB=1 DISPLAY=":$number" "$0" "$@" || status=$?
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    exit "$status"
 }
 
 # Qt and the font libraries keep caches for the life of the process; leaks are not the point.
