@@ -226,6 +226,50 @@ public:
         ReportTexts texts;
         return getSensorText(m_session.program(), texts);
     }
+    // What the worksheet places one by one: {"steps":[{"number","repeat","colour","time"}…],
+    // "condition1", "condition2", "lightSensitivity", "soundSwitch", "soundSensitivity",
+    // "infraredSwitch"}.
+    std::string worksheetTexts() const
+    {
+        ReportTexts texts;
+        (void) getProgramText(m_session.program(), texts);
+        (void) getSensorText(m_session.program(), texts);
+        std::string json = "{\"steps\":[";
+        for (std::size_t i = 0; i < texts.printSteps.size(); ++i) {
+            const PrintStepFields &step = texts.printSteps[i];
+            json += i > 0 ? ",{" : "{";
+            const std::pair<const char *, const std::string *> fields[] = {
+                {"number", &step.number},
+                {"repeat", &step.repeat},
+                {"colour", &step.colour},
+                {"time", &step.time},
+            };
+            for (std::size_t f = 0; f < std::size(fields); ++f) {
+                if (f > 0)
+                    json += ',';
+                appendString(json, fields[f].first);
+                json += ':';
+                appendString(json, *fields[f].second);
+            }
+            json += '}';
+        }
+        json += ']';
+        const std::pair<const char *, const std::string *> sensors[] = {
+            {"condition1", &texts.condition1Text},
+            {"condition2", &texts.condition2Text},
+            {"lightSensitivity", &texts.lightSensitivityText},
+            {"soundSwitch", &texts.soundSwitchText},
+            {"soundSensitivity", &texts.soundSensitivityText},
+            {"infraredSwitch", &texts.infraredSwitchText},
+        };
+        for (const auto &[name, text] : sensors) {
+            json += ',';
+            appendString(json, name);
+            json += ':';
+            appendString(json, *text);
+        }
+        return json + "}";
+    }
 
 private:
     EditorSession m_session;
@@ -548,7 +592,8 @@ EMSCRIPTEN_BINDINGS(lumora_core)
         .function("open", &WebEditor::open)
         .function("frame", &WebEditor::frame)
         .function("programText", &WebEditor::programText)
-        .function("sensorText", &WebEditor::sensorText);
+        .function("sensorText", &WebEditor::sensorText)
+        .function("worksheetTexts", &WebEditor::worksheetTexts);
     using lumora::WebLight;
     emscripten::class_<WebLight>("VirtualLight")
         .constructor<>()

@@ -67,6 +67,8 @@ export interface CoreEditor {
   frame(): Uint8Array;
   programText(): string;
   sensorText(): string;
+  // JSON: the step lines' fields and the six sensor texts the worksheet places one by one.
+  worksheetTexts(): string;
   delete(): void;
 }
 

@@ -82,49 +82,11 @@ interface ReportTexts {
   infrared: string;
 }
 
-// The listing's step lines hold four fields padded with spaces, and none of the fields holds a
-// space: the repeat mark is "リピート…" or "連続点灯", the time ends in "秒" or is "固定".
-function stepFieldsOf(line: string): StepFields | null {
-  const words = line.trim().split(/ +/);
-  if (!/^\d\d$/.test(words[0] ?? '')) return null;
-  const fields: StepFields = { number: words[0], repeat: '', colour: '', time: '' };
-  for (const word of words.slice(1)) {
-    if (word.startsWith('リピート') || word === '連続点灯') fields.repeat = word;
-    else if (word.endsWith('秒') || word === '固定') fields.time = word;
-    else fields.colour = word;
-  }
-  return fields;
-}
-
-// The sensor text's lines in their fixed order: the value after each line's own words.
-const kSensorLines = {
-  condition1: [5, ' ・条件 1 : '],
-  condition2: [6, ' ・条件 2 : '],
-  lightSensitivity: [7, ' ・感度 : '],
-  soundSwitch: [11, ' ・'],
-  soundSensitivity: [12, ' ・感度 : '],
-  infrared: [16, ' ・'],
-} as const;
-
-function reportTextsOf(programText: string, sensorText: string): ReportTexts {
-  const steps = programText
-    .split('\r\n')
-    .map(stepFieldsOf)
-    .filter((s): s is StepFields => s !== null);
-  const lines = sensorText.split('\r\n');
-  const value = ([line, words]: readonly [number, string]) => {
-    const text = lines[line] ?? '';
-    return text.startsWith(words) ? text.slice(words.length) : '';
-  };
-  return {
-    steps,
-    condition1: value(kSensorLines.condition1),
-    condition2: value(kSensorLines.condition2),
-    lightSensitivity: value(kSensorLines.lightSensitivity),
-    soundSwitch: value(kSensorLines.soundSwitch),
-    soundSensitivity: value(kSensorLines.soundSensitivity),
-    infrared: value(kSensorLines.infrared),
-  };
+// The core's worksheet texts, field by field, with the infrared switch under its short name.
+function reportTextsOf(editor: CoreEditor): ReportTexts {
+  const texts = JSON.parse(editor.worksheetTexts()) as Omit<ReportTexts, 'infrared'> & { infraredSwitch: string };
+  const { infraredSwitch, ...rest } = texts;
+  return { ...rest, infrared: infraredSwitch };
 }
 
 // --- Measuring in the worksheet's face --------------------------------------------------------
@@ -601,7 +563,7 @@ class ReportWindow {
   open(): void {
     const programText = this.editor.programText();
     const sensorText = this.editor.sensorText();
-    this.texts = reportTextsOf(programText, sensorText);
+    this.texts = reportTextsOf(this.editor);
     this.about = programText + sensorText;
     this.listing.value = programText.replace(/\r\n/g, '\n');
     this.sensors.value = sensorText.replace(/\r\n/g, '\n');
