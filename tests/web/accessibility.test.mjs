@@ -197,6 +197,16 @@ await runTest(
     await unnamed('a message');
     await press('Enter');
 
+    log('the report window, opened and left from the keyboard');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('p');
+    await page.keyboard.up('Control');
+    await shows('the report window', () => document.querySelector('#report-dialog')?.open === true);
+    await unnamed('the report window');
+    await framed('the report window\'s first field');
+    await press('Escape');
+    await shows('the report window closed', () => !document.querySelector('#report-dialog')?.open);
+
     log('at 200 % zoom only the strip scrolls sideways');
     await page.setViewport({ width: 683, height: 384, deviceScaleFactor: 2 });
     const overflow = await page.evaluate(() => {

@@ -454,22 +454,6 @@ interface Kept {
   about?: string;
 }
 
-const kScreenStyle = `
-#report-dialog { max-width: 640px; width: 620px; background: rgb(192, 255, 192); }
-#report-dialog .report-details { display: flex; gap: 6px; align-items: center; flex-wrap: wrap; }
-#report-dialog .report-details input { font-size: 16px; padding: 2px 4px; }
-#report-dialog .report-details input.short { width: 3em; text-align: center; }
-#report-dialog .report-details input.name { width: 14em; }
-#report-dialog .report-listings { display: grid; grid-template-columns: 1fr 1fr; gap: 6px; margin-top: 8px; }
-#report-dialog .report-listings h3, #report-dialog .report-impressions-head h3 { font-size: 15px; margin: 2px 0; }
-#report-dialog textarea { width: 100%; box-sizing: border-box; font-size: 12px; font-family: inherit; }
-#report-dialog .report-listings textarea { height: 210px; white-space: pre; overflow: auto; }
-#report-dialog .report-impressions-head { display: flex; justify-content: space-between; align-items: baseline; margin-top: 8px; }
-#report-dialog #report-impressions { height: 100px; font-size: 14px; }
-#report-dialog #report-remaining.full { color: rgb(192, 0, 0); font-weight: bold; }
-#report-question p { white-space: pre-line; }
-`;
-
 function element<K extends keyof HTMLElementTagNameMap>(tag: K, attributes: Record<string, string> = {}, text = ''): HTMLElementTagNameMap[K] {
   const made = document.createElement(tag);
   for (const [name, value] of Object.entries(attributes)) made.setAttribute(name, value);
@@ -487,10 +471,6 @@ class ReportWindow {
   private texts: ReportTexts | null = null;
 
   constructor(private readonly editor: CoreEditor) {
-    const style = element('style');
-    style.textContent = kScreenStyle;
-    document.head.append(style);
-
     this.dialog = element('dialog', { id: 'report-dialog', 'aria-labelledby': 'report-title' });
     const form = element('form', { method: 'dialog' });
     form.append(element('h2', { id: 'report-title' }, 'テキスト表示とレポート'));
