@@ -1,7 +1,7 @@
 #include "app/page_demo_window.h"
 
-#include "report/page_output/preview_view.h"
-#include "report/page_output/print_preview.h"
+#include "page_output/preview_view.h"
+#include "page_output/print_preview.h"
 #include "widgets/fonts.h"
 
 #include <QAction>

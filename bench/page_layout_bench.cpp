@@ -5,9 +5,9 @@
 //
 //   build/bench/page_layout_bench --benchmark_counters_tabular=true
 
-#include "report/page_output/print_preview.h"
+#include "page_output/print_preview.h"
 
-#include "report/page_output/page_recording.h"
+#include "page_output/page_recording.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -22,9 +22,9 @@
 // - a paragraph's box is never upside down, a text's height is positive.
 
 #include "fuzz/fuzz_check.h"
-#include "report/page_output/line_breaks.h"
-#include "report/page_output/page_units.h"
-#include "report/page_output/print_preview.h"
+#include "page_output/line_breaks.h"
+#include "page_output/page_units.h"
+#include "page_output/print_preview.h"
 
 #include <QApplication>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "report/report_window.h"
 
-#include "report/page_output/print_preview.h"
+#include "page_output/print_preview.h"
 #include "widgets/artwork.h"
 #include "widgets/fonts.h"
 #include "widgets/picture_button.h"

@@ -1,7 +1,7 @@
 #include "report/worksheet_print.h"
 
 #include "device/file_access.h"
-#include "report/page_output/print_preview.h"
+#include "page_output/print_preview.h"
 #include "widgets/recent_folder.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 // included, and says honestly whether the document reached the printer.
 
 #include "app/page_demo_window.h"
-#include "report/page_output/preview_view.h"
-#include "report/page_output/print_preview.h"
+#include "page_output/preview_view.h"
+#include "page_output/print_preview.h"
 #include "widgets/window_placement.h"
 
 #include "scripted_printer_dialogs.h"

@@ -29,8 +29,8 @@
 #include <tuple>
 
 #include "model/light_program.h"
-#include "report/page_output/print_preview.h"
-#include "report/page_output/printer_dialogs.h"
+#include "page_output/print_preview.h"
+#include "page_output/printer_dialogs.h"
 #include "report/report_texts.h"
 #include "report/report_window.h"
 

@@ -1,8 +1,8 @@
 #include "report/report_window.h"
 
 #include "editor/main_window.h"
-#include "report/page_output/print_preview.h"
-#include "report/page_output/printer_dialogs.h"
+#include "page_output/print_preview.h"
+#include "page_output/printer_dialogs.h"
 #include "widgets/picture_button.h"
 
 #include "file_size_limit.h"

@@ -2,7 +2,7 @@
 // "感想", the listing's fields stand in straight columns, and the impressions keep a straight
 // left edge.
 
-#include "report/page_output/print_preview.h"
+#include "page_output/print_preview.h"
 #include "report/report_texts.h"
 #include "report/worksheet_print.h"
 

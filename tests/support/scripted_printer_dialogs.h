@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/page_output/printer_dialogs.h"
+#include "page_output/printer_dialogs.h"
 
 #include <QPrinter>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "report/page_output/printer_dialogs.h"
+#include "page_output/printer_dialogs.h"
 
 #include <QPageSetupDialog>
 #include <QPrintDialog>

@@ -2,8 +2,8 @@
 // text boxes and tables. Everything is laid out in the document's unit and drawn through one
 // QPainter on whichever target the page has.
 
-#include "report/page_output/line_breaks.h"
-#include "report/page_output/print_preview.h"
+#include "page_output/line_breaks.h"
+#include "page_output/print_preview.h"
 
 #include <QPaintEngine>
 #include <QPainterPath>

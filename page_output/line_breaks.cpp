@@ -1,4 +1,4 @@
-#include "report/page_output/line_breaks.h"
+#include "page_output/line_breaks.h"
 
 #include <QChar>
 #include <QTextBoundaryFinder>

@@ -1,4 +1,4 @@
-#include "report/page_output/shaped_paragraph.h"
+#include "page_output/shaped_paragraph.h"
 
 #include <QChar>
 #include <QFontMetricsF>

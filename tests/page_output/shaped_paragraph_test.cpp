@@ -3,9 +3,9 @@
 // own as QFontMetricsF gives it for the line alone. Anything less and a justified line would
 // gain one space more or less than it always did.
 
-#include "report/page_output/line_breaks.h"
-#include "report/page_output/page_recording.h"
-#include "report/page_output/shaped_paragraph.h"
+#include "page_output/line_breaks.h"
+#include "page_output/page_recording.h"
+#include "page_output/shaped_paragraph.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
-#include "report/page_output/print_preview.h"
+#include "page_output/print_preview.h"
 
-#include "report/page_output/printer_dialogs.h"
-#include "report/page_output/shaped_paragraph.h"
+#include "page_output/printer_dialogs.h"
+#include "page_output/shaped_paragraph.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "report/page_output/preview_view.h"
+#include "page_output/preview_view.h"
 
-#include "report/page_output/page_source.h"
-#include "report/page_output/print_preview.h"
+#include "page_output/page_source.h"
+#include "page_output/print_preview.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "report/page_output/line_breaks.h"
-#include "report/page_output/page_recording.h"
-#include "report/page_output/page_source.h"
-#include "report/page_output/page_units.h"
+#include "page_output/line_breaks.h"
+#include "page_output/page_recording.h"
+#include "page_output/page_source.h"
+#include "page_output/page_units.h"
 
 #include <QColor>
 #include <QFont>

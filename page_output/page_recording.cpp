@@ -1,4 +1,4 @@
-#include "report/page_output/page_recording.h"
+#include "page_output/page_recording.h"
 
 #include <QByteArray>
 #include <QDataStream>

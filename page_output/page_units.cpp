@@ -1,4 +1,4 @@
-#include "report/page_output/page_units.h"
+#include "page_output/page_units.h"
 
 #include <cmath>
 

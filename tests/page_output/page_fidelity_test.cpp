@@ -2,9 +2,9 @@
 // the preview at several zoom levels and printed to PDF must break its lines alike and end
 // each line at the same place on the paper.
 
-#include "report/page_output/page_recording.h"
-#include "report/page_output/preview_view.h"
-#include "report/page_output/print_preview.h"
+#include "page_output/page_recording.h"
+#include "page_output/preview_view.h"
+#include "page_output/print_preview.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "report/page_output/line_breaks.h"
-#include "report/page_output/page_units.h"
-#include "report/page_output/print_preview.h"
-#include "report/page_output/printer_dialogs.h"
+#include "page_output/line_breaks.h"
+#include "page_output/page_units.h"
+#include "page_output/print_preview.h"
+#include "page_output/printer_dialogs.h"
 
 #include <QDir>
 #include <QFile>
