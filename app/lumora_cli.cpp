@@ -1,5 +1,6 @@
 // lumora-cli: the editor's command-line companion, for teachers, scripts and tests.
 
+#include "app/cli_command_line.h"
 #include "device/connection_diagnosis.h"
 #include "device/device_commands.h"
 #include "device/device_messages.h"
@@ -9,11 +10,7 @@
 #include "model/program_file.h"
 #include "model/transfer_frame.h"
 #include "report/report_texts.h"
-#include "report/report_window.h"
-#include "report/worksheet_print.h"
-#include "widgets/fonts.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QThread>
@@ -22,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -35,81 +33,10 @@
 
 #include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace lumora {
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitLightSaidNo = 3; // refused, silent, or something else came back
-constexpr int kExitNoPort = 4;      // no adapter found, or its port could not be opened
-
-constexpr std::string_view kHelp =
-    R"(Usage: lumora-cli COMMAND [ARGUMENTS]
-
-Works with Lumora light programs (.dat files) without opening the editor.
-
-Commands:
-  frame FILE   Print the 79-byte transfer frame the editor sends to the light for the
-               program in FILE, as lower-case hex bytes separated by spaces.
-  image FILE   Print the 76-byte file image that Save As would write for the program
-               read from FILE, in the same form.
-  show FILE    Print the program listing followed by the sensor settings, exactly as
-               the report window shows them (UTF-8, CR LF line ends).
-  print FILE --pdf OUT [--year Y] [--class C] [--number N] [--name NAME]
-               [--impressions TEXT]
-               Write the worksheet the report window prints for the program in FILE,
-               with the pupil's details, as a PDF file OUT, without any dialog.
-  ports        List the serial devices (driver-side name and port) and mark with "*"
-               the one the editor takes for the light's adapter.
-  check        Probe the light the way the editor does at start-up.
-  start        Start the program on the light.
-  stop         Stop the program on the light.
-  send FILE    Stop the light, send it the program in FILE and wait for its answer.
-  doctor       Say why the light can or cannot be reached (in Japanese: the cause for
-               the pupil, then the fix for the teacher), then probe the light as check
-               does. Exit status 0 when the light answered, 4 otherwise.
-  --help       Show this help.
-  --version    Print the program's name and version.
-  --           End the options: what follows is the command and its FILE, even when a
-               name starts with "-".
-
-check, start, stop, send and doctor talk to the light through the adapter that
-discovery finds, or through the serial device given with --port PATH.
-
-check, start, stop and send take --all instead: every light's adapter listed at once,
-each on its own line in the order the adapters are listed, as
-"PORT<TAB>OUTCOME<TAB>REASON" with OUTCOME one of ok, refused, silent, unexpected,
-lost (the adapter went away) or no-port (its port could not be opened). Exit status 0
-when every light acknowledged, 4 when no adapter was found or none of their ports
-could be opened, 3 otherwise.
-
-FILE is read the way File Open reads it. A file that cannot be read, is not a regular
-file (a folder, a device, a pipe), is longer than 4096 bytes, is shorter than 76 bytes or
-holds a value the editor refuses gives "Open Error : " and the reason on standard error,
-nothing on standard output, and exit status 1.
-
-Exit status: 0 done (the light acknowledged); 1 the file could not be read or written, or
-standard output could not be written; 2 wrong command line; 3 the light refused, stayed
-silent or answered something else; 4 no adapter was found or its port could not be opened
-(the reason on standard error).
-)";
-
-int usageError(std::string_view message)
-{
-    std::fprintf(stderr,
-                 "lumora-cli: %.*s\nTry 'lumora-cli --help'.\n",
-                 static_cast<int>(message.size()),
-                 message.data());
-    return kExitUsage;
-}
-
-// FILE as File Open reads it, named by the very bytes it was given.
-Expected<LightProgram> openProgram(std::string_view path)
-{
-    return openProgramFile(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
 
 void printHex(std::span<const std::uint8_t> bytes)
 {
@@ -124,16 +51,6 @@ void printHex(std::span<const std::uint8_t> bytes)
     }
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
-}
-
-void printLine(const QString &text)
-{
-    std::fprintf(stdout, "%s\n", qPrintable(text));
-}
-
-void printError(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
 // The port text without the NUL a Windows registry value ends with.
@@ -184,10 +101,8 @@ int runDeviceCommand(std::string_view command, const QString &requestedPort, std
     LightProgram program;
     if (command == "send") {
         const auto opened = openProgram(file);
-        if (!opened) {
-            std::fprintf(stderr, "Open Error : %s\n", opened.message().c_str());
+        if (!opened)
             return kExitFailure;
-        }
         program = *opened;
     }
 
@@ -336,10 +251,8 @@ int runOnAllLights(std::string_view command, std::string_view file)
     std::optional<TransferFrame> frame;
     if (command == "send") {
         const auto opened = openProgram(file);
-        if (!opened) {
-            std::fprintf(stderr, "Open Error : %s\n", opened.message().c_str());
+        if (!opened)
             return kExitFailure;
-        }
         frame = buildTransferFrame(*opened);
     }
 
@@ -389,201 +302,65 @@ int runOnAllLights(std::string_view command, std::string_view file)
     return anyOpened ? kExitLightSaidNo : kExitNoPort;
 }
 
-// The worksheet options of `print`, each filling one of the report window's fields.
-struct FieldOption
+// The program beside this one that `print` is handed to, named as the system names it, found
+// from the running program itself: neither PATH nor the name it was started by can lead to
+// another program of that name. Empty when the system cannot tell where this program is.
+QByteArray printProgram()
 {
-    std::string_view name;
-    WorksheetField field;
-    QString WorksheetFields::*value;
-};
-
-constexpr std::array<FieldOption, 5> kFieldOptions = {{
-    {"--year", WorksheetField::Year, &WorksheetFields::year},
-    {"--class", WorksheetField::SchoolClass, &WorksheetFields::schoolClass},
-    {"--number", WorksheetField::Number, &WorksheetFields::number},
-    {"--name", WorksheetField::Name, &WorksheetFields::name},
-    {"--impressions", WorksheetField::Impressions, &WorksheetFields::impressions},
-}};
-
-struct PrintOptions
-{
-    QByteArray pdf; // as the system names it
-    WorksheetFields fields;
-    bool given = false;
-
-    QString *option(std::string_view name)
-    {
-        for (const FieldOption &option : kFieldOptions) {
-            if (option.name == name)
-                return &(fields.*option.value);
-        }
-        return nullptr;
-    }
-};
-
-// Why an option's text cannot go on the worksheet, under the rule the report window keeps for
-// its field; empty when all of them can.
-std::string worksheetOptionProblem(const WorksheetFields &fields)
-{
-    for (const FieldOption &option : kFieldOptions) {
-        const WorksheetFieldRule rule = worksheetFieldRule(option.field);
-        const std::string name(option.name);
-        switch (worksheetFieldFault(option.field, fields.*option.value)) {
-        case WorksheetFieldFault::None:
-            break;
-        case WorksheetFieldFault::TooLong:
-            return name + " takes at most " + std::to_string(rule.maxLength) + " characters";
-        case WorksheetFieldFault::SeveralLines:
-            return name + " takes one line: no line breaks";
-        case WorksheetFieldFault::Character:
-            if (rule.numbersOnly)
-                return name + " takes only the characters 0-9, space and \".\"";
-            return name + " takes no control characters"
-                   + (rule.severalLines ? " other than line breaks" : "");
-        }
-    }
-    return {};
+    std::array<char, PATH_MAX> self{};
+    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= self.size())
+        return {};
+    const QByteArray path(self.data(), length);
+    return path.left(path.lastIndexOf('/') + 1) + "lumora-cli-print";
 }
 
-int printCommand(std::string_view file, const PrintOptions &options)
+// `print` is the one command that lays out a page, and the page output loads Qt Gui, Widgets,
+// Print Support and the display libraries, which would slow down and swell every other command:
+// it is lumora-cli-print's, installed beside this program, which gets the same command line.
+int handOverToPrint(std::span<char *> arguments)
 {
-    if (options.pdf.isEmpty())
-        return usageError("print needs --pdf OUT");
-    const WorksheetFields &fields = options.fields;
-    if (const std::string problem = worksheetOptionProblem(fields); !problem.empty())
-        return usageError(problem);
-
-    const auto program = openProgram(file);
-    if (!program) {
-        std::fprintf(stderr, "Open Error : %s\n", program.message().c_str());
-        return kExitFailure;
+    const QByteArray program = printProgram();
+    int error = ENOENT;
+    if (!program.isEmpty()) {
+        std::fflush(stdout);
+        ::execv(program.constData(), arguments.data());
+        error = errno;
     }
-    ReportTexts texts;
-    (void) getProgramText(*program, texts);
-    (void) getSensorText(*program, texts);
-    QString error;
-    if (!printWorksheetToPdf(options.pdf, fields, texts, &error)) {
-        printError(QStringLiteral("lumora-cli: ") + error);
-        return kExitFailure;
+    const QString name = program.isEmpty() ? QStringLiteral("lumora-cli-print")
+                                           : QFile::decodeName(program);
+    if (error == ENOENT) {
+        printError(QStringLiteral("lumora-cli: レポートを印刷するプログラム %1 がありません。"
+                                  "Lumora を入れなおしてください。")
+                       .arg(name));
+    } else {
+        printError(QStringLiteral("lumora-cli: レポートを印刷するプログラム %1 を動かせません: %2")
+                       .arg(name, QString::fromLocal8Bit(std::strerror(error))));
     }
-    return kExitOk;
+    return kExitFailure;
 }
 
 int run(std::span<char *> arguments)
 {
-    std::vector<std::string_view> positional;
-    QString port;
-    PrintOptions print;
-    bool everyLight = false;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (optionsEnded) {
-            positional.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            // Everything after it is a command or a FILE, even when it starts with "-".
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == "--help" || argument == "-h" || argument == "help") {
-            std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
-            return kExitOk;
-        }
-        if (argument == "--version") {
-            std::fputs("lumora-cli " LUMORA_VERSION "\n", stdout);
-            return kExitOk;
-        }
-        if (argument == "--port") {
-            if (i + 1 >= arguments.size() || std::string_view(arguments[i + 1]).empty())
-                return usageError("--port needs a device path");
-            port = QString::fromLocal8Bit(arguments[++i]);
-        } else if (argument.starts_with("--port=")) {
-            port = QString::fromLocal8Bit(argument.substr(7).data());
-            if (port.isEmpty())
-                return usageError("--port needs a device path");
-        } else if (argument == "--all") {
-            everyLight = true;
-        } else if (argument == "--pdf") {
-            if (i + 1 >= arguments.size())
-                return usageError("--pdf needs a value");
-            print.pdf = QByteArray(arguments[++i]);
-            print.given = true;
-        } else if (QString *value = print.option(argument)) {
-            if (i + 1 >= arguments.size())
-                return usageError(std::string(argument) + " needs a value");
-            *value = QString::fromLocal8Bit(arguments[++i]);
-            print.given = true;
-        } else if (argument.starts_with("-") && argument.size() > 1) {
-            return usageError("unknown option '" + std::string(argument) + "'");
-        } else {
-            positional.push_back(argument);
-        }
-    }
-    if (positional.empty())
-        return usageError("no command given");
-    const std::string_view command = positional[0];
-
-    struct CommandShape
-    {
-        std::string_view name;
-        bool takesFile;
-        bool talksToLight;
-    };
-    static constexpr std::array<CommandShape, 10> kCommands = {{
-        {"print", true, false},
-        {"frame", true, false},
-        {"image", true, false},
-        {"show", true, false},
-        {"ports", false, false},
-        {"check", false, true},
-        {"start", false, true},
-        {"stop", false, true},
-        {"send", true, true},
-        {"doctor", false, true},
-    }};
-    const auto shape = std::find_if(kCommands.begin(),
-                                    kCommands.end(),
-                                    [command](const CommandShape &c) { return c.name == command; });
-    if (shape == kCommands.end())
-        return usageError("unknown command '" + std::string(command) + "'");
-    if (positional.size() != (shape->takesFile ? 2u : 1u)) {
-        return usageError(std::string(command)
-                          + (shape->takesFile ? " takes exactly one FILE" : " takes no FILE"));
-    }
-    if (!port.isEmpty() && !shape->talksToLight)
-        return usageError(std::string(command)
-                          + " does not talk to the light; --port is not for it");
-    // "--port :" is nothing once the colon a port text may end with is gone.
-    if (!port.isEmpty() && devicePathFor(port).isEmpty())
-        return usageError("--port '" + visibleText(port).toStdString() + "' names no device");
-
-    if (print.given && command != "print")
-        return usageError(std::string(command) + " takes no worksheet options");
-    if (everyLight) {
-        if (!shape->talksToLight || command == "doctor")
-            return usageError(std::string(command) + " takes no --all");
-        if (!port.isEmpty())
-            return usageError("--all and --port exclude each other");
-        return runOnAllLights(command, shape->takesFile ? positional[1] : std::string_view());
-    }
+    int status = kExitOk;
+    const std::optional<CliCommandLine> line = readCliCommandLine(arguments, status);
+    if (!line)
+        return status;
+    const std::string_view command = line->command;
+    if (line->everyLight)
+        return runOnAllLights(command, line->file);
     if (command == "doctor")
-        return doctor(port);
+        return doctor(line->port);
     if (command == "ports")
         return listPorts();
     if (command == "print")
-        return printCommand(positional[1], print);
-    if (shape->talksToLight)
-        return runDeviceCommand(command,
-                                port,
-                                shape->takesFile ? positional[1] : std::string_view());
+        return handOverToPrint(arguments);
+    if (line->talksToLight)
+        return runDeviceCommand(command, line->port, line->file);
 
-    const auto program = openProgram(positional[1]);
-    if (!program) {
-        std::fprintf(stderr, "Open Error : %s\n", program.message().c_str());
+    const auto program = openProgram(line->file);
+    if (!program)
         return kExitFailure;
-    }
 
     if (command == "frame") {
         printHex(buildTransferFrame(*program));
@@ -597,46 +374,14 @@ int run(std::span<char *> arguments)
     return kExitOk;
 }
 
-// What the command printed must have reached standard output; a full disk or a closed pipe
-// behind it is a failure like any other, and is said where it can still be read.
-int finish(int status)
-{
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int error = errno != 0 ? errno : EIO;
-        std::fprintf(stderr,
-                     "lumora-cli: could not write to standard output: %s\n",
-                     std::strerror(error));
-        return kExitFailure;
-    }
-    return status;
-}
-
 } // namespace
 } // namespace lumora
 
 int main(int argc, char *argv[])
 {
     lumora::reportFileSizeLimitAsFullDisk();
-    // Printing lays the page out with the widgets' fonts and needs a GUI application, which
-    // needs no display for a PDF; everything else makes do with a core application, which
-    // the serial port needs on its thread.
-    const bool printing = std::any_of(argv + 1, argv + argc, [](const char *argument) {
-        return std::string_view(argument) == "print";
-    });
-    if (printing) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Without a session runtime folder Qt warns on standard error, which belongs to our
-        // messages; our own private folder serves.
-        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-            const QString runtime = lumora::privateRuntimeFolder();
-            if (!runtime.isEmpty())
-                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-        }
-        QApplication application(argc, argv);
-        lumora::registerFontSubstitutions();
-        return lumora::finish(lumora::run(std::span<char *>(argv, static_cast<std::size_t>(argc))));
-    }
+    // The serial port needs a core application on its thread; the others make do with one too.
     QCoreApplication application(argc, argv);
-    return lumora::finish(lumora::run(std::span<char *>(argv, static_cast<std::size_t>(argc))));
+    return lumora::finishOutput(
+        lumora::run(std::span<char *>(argv, static_cast<std::size_t>(argc))));
 }

@@ -675,6 +675,114 @@ TEST_F(LumoraCliPrintTest, WorksheetOptionsFollowTheWindowsRules)
     EXPECT_TRUE(missing.err.startsWith("Open Error : "));
 }
 
+// Only `print` lays out a page; every other command starts without Qt Gui, Widgets, Print Support
+// or the display and session-bus libraries. The dynamic loader names each library it maps on
+// standard error under LD_DEBUG=libs, the ones print's own program maps included.
+TEST_F(LumoraCliPrintTest, OnlyPrintLoadsTheGuiLibraries)
+{
+    const QString file = writeProgram("p.dat", test::threeStepExample());
+    const QString missing = test::missingPortPath();
+    struct Row
+    {
+        QStringList arguments;
+        int exitCode;
+        bool loadsGui;
+    };
+    const std::vector<Row> rows = {
+        {{"frame", file}, 0, false},
+        {{"image", file}, 0, false},
+        {{"show", file}, 0, false},
+        {{"--help"}, 0, false},
+        {{"--version"}, 0, false},
+        {{"ports"}, 0, false},
+        {{"check", "--port", missing}, 4, false},
+        {{"send", file, "--port", missing}, 4, false},
+        {{"doctor", "--port", missing}, 4, false},
+        {{"print", file}, 2, false},
+        {{"print", file, "--pdf", pdf("sheet.pdf")}, 0, true},
+    };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.arguments.join(' ').toStdString());
+        const CliResult result = runCli(row.arguments, environment);
+        EXPECT_EQ(result.exitCode, row.exitCode);
+        ASSERT_TRUE(result.err.contains("libQt6Core.so")) << "the loader said nothing";
+        if (row.loadsGui) {
+            EXPECT_TRUE(result.err.contains("libQt6Gui.so"));
+            continue;
+        }
+        for (const char *library : {"libQt6Gui.so",
+                                    "libQt6Widgets.so",
+                                    "libQt6PrintSupport.so",
+                                    "libQt6DBus.so",
+                                    "libX11.so",
+                                    "libxcb.so",
+                                    "libGLX.so",
+                                    "libEGL.so",
+                                    "libdbus-1.so"})
+            EXPECT_FALSE(result.err.contains(library)) << library;
+    }
+    EXPECT_GT(test::pdfPageCount(pdf("sheet.pdf")), 0);
+}
+
+// lumora-cli runs the program that prints from its own folder, whatever name or folder it was
+// started by, and never one found along PATH: without its own, it says so and prints nothing.
+TEST_F(LumoraCliPrintTest, PrintIsRunFromBesideLumoraCliOnly)
+{
+    const QString file = writeProgram("p.dat", test::threeStepExample());
+    const QString sheet = pdf("sheet.pdf");
+    const QString cli = QStringLiteral(LUMORA_CLI_PATH);
+
+    // Found along PATH and started from another folder: the folder it lives in is its own.
+    const CliResult onPath = runShell(
+        QStringLiteral("PATH=\"$(dirname \"$CLI\")\":\"$PATH\" && cd / && "
+                       "exec lumora-cli print '%1' --pdf '%2'")
+            .arg(file, sheet));
+    EXPECT_EQ(onPath.exitCode, 0) << onPath.err.toStdString();
+    EXPECT_GT(test::pdfPageCount(sheet), 0);
+    ASSERT_TRUE(QFile::remove(sheet));
+
+    // A copy of lumora-cli alone in a folder, with a program of the printer's name on PATH.
+    QTemporaryDir alone;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(alone.isValid() && elsewhere.isValid());
+    const QString copy = alone.filePath(QStringLiteral("lumora-cli"));
+    ASSERT_TRUE(QFile::copy(cli, copy));
+    ASSERT_TRUE(QFile::setPermissions(copy, QFile::permissions(cli)));
+    const QString marker = elsewhere.filePath(QStringLiteral("ran"));
+    const QString impostor = elsewhere.filePath(QStringLiteral("lumora-cli-print"));
+    {
+        QFile script(impostor);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+    }
+    ASSERT_TRUE(QFile::setPermissions(impostor, QFile::permissions(cli)));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+                       elsewhere.path() + u':' + environment.value(QStringLiteral("PATH")));
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(copy, {QStringLiteral("print"), file, QStringLiteral("--pdf"), sheet});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    EXPECT_TRUE(err.startsWith("lumora-cli: ")) << err.toStdString();
+    EXPECT_TRUE(err.contains(QFile::encodeName(alone.filePath("lumora-cli-print"))))
+        << err.toStdString();
+    EXPECT_FALSE(QFile::exists(marker)) << "the program on PATH was run";
+    EXPECT_FALSE(QFile::exists(sheet));
+
+    // The command line is still read whole before printing is looked for.
+    process.start(copy, {QStringLiteral("print"), file});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_TRUE(process.readAllStandardError().contains("print needs --pdf OUT"));
+}
+
 // The device commands against a virtual light on a pseudo-terminal. Each test has a private
 // runtime folder, so the lights other tests list never reach this one's discovery.
 class LumoraCliDeviceTest : public LumoraCliTest
