@@ -59,6 +59,7 @@ echo "package: $deb"
 expected_files=(
     ./usr/bin/lumora
     ./usr/bin/lumora-cli
+    ./usr/bin/lumora-cli-print
     "./usr/share/applications/$app_id.desktop"
     "./usr/share/metainfo/$app_id.metainfo.xml"
     ./usr/share/mime/packages/lumora.xml
@@ -142,7 +143,7 @@ dpkg-deb -x "$deb" "$root"
 
 # Every library the programs link must come from a package the Depends line names, so that
 # dpkg-shlibdeps did its work: a missing Qt library would only show when a pupil starts it.
-for program in lumora lumora-cli; do
+for program in lumora lumora-cli lumora-cli-print; do
     binary=$root/usr/bin/$program
     if readelf -d "$binary" | grep -Eq '\((RPATH|RUNPATH)\)'; then
         problem "$program keeps a library search path from the build:" \
@@ -373,6 +374,19 @@ if [ -x "$root/usr/bin/lumora-cli" ]; then
         problem "lumora-cli --version failed: $(cat "$work/stderr")"
     elif [ "$output" != "lumora-cli $version" ]; then
         problem "lumora-cli --version printed '$output', not 'lumora-cli $version'"
+    fi
+    # Only `print` needs Qt Gui and Widgets, which are lumora-cli-print's alone; lumora-cli
+    # hands it the command line from the folder both are installed in.
+    if readelf -d "$root/usr/bin/lumora-cli" |
+        grep -Eq 'NEEDED.*libQt6(Gui|Widgets|PrintSupport)'; then
+        problem "lumora-cli links Qt Gui, Widgets or Print Support"
+    fi
+    head -c 76 /dev/zero >"$work/empty.dat"
+    if ! "$root/usr/bin/lumora-cli" print "$work/empty.dat" --pdf "$work/sheet.pdf" \
+        2>"$work/stderr"; then
+        problem "lumora-cli print failed: $(cat "$work/stderr")"
+    elif ! head -c 5 "$work/sheet.pdf" | grep -q '%PDF-'; then
+        problem "lumora-cli print wrote no PDF"
     fi
 fi
 if [ -x "$root/usr/bin/lumora" ]; then
