@@ -1,6 +1,7 @@
 #include "editor/instance_handover.h"
 
 #include "device/device_messages.h"
+#include "editor/local_socket.h"
 #include "editor/main_window.h"
 #include "editor/start_up.h"
 
@@ -8,10 +9,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QtEndian>
 
@@ -94,11 +94,8 @@ constexpr unsigned long kConnectRetryPauseMs = 50;
 // answers from its event loop; longer than this and it is hung, or still busy starting.
 constexpr std::chrono::milliseconds kAnswerPatience{3000};
 
-void sendWord(QLocalSocket *socket, const char *word)
-{
-    socket->write(handover::frame(QByteArray(word)));
-    socket->flush();
-}
+// What a connection holds of its peer's bytes at most: one whole frame.
+constexpr qsizetype kFrameRoomBytes = handover::kLengthBytes + handover::kMessageLimitBytes;
 
 // A folder that only this user can enter: made by us (mkdtemp), not a link, closed to others.
 // A recorded folder that is anything else is not where our editor listens.
@@ -131,7 +128,10 @@ void clearSocketFolder(const QString &folder)
 {
     const QString recorded = recordedSocketFolder(folder);
     if (!recorded.isEmpty()) {
-        QFile::remove(recorded + u'/' + kSocketName);
+        // An editor still listening there keeps its socket; the folder then stays as well.
+        const QString socket = recorded + u'/' + kSocketName;
+        if (local_socket::occupantOf(socket) != local_socket::Occupant::LiveSocket)
+            QFile::remove(socket);
         QDir().rmdir(recorded);
     }
     QFile::remove(folder + u'/' + kSocketFolderRecord);
@@ -144,6 +144,9 @@ QString makeShortSocketFolder()
 {
     const QString temporary = QDir::tempPath();
     for (const QString &base : {temporary, QStringLiteral("/tmp")}) {
+        // A temporary folder as deep as the runtime one is no help.
+        if (!local_socket::fitsAddress(base + kShortFolderTemplate + u'/' + kSocketName))
+            continue;
         QByteArray name = QFile::encodeName(base + kShortFolderTemplate);
         if (::mkdtemp(name.data()))
             return QFile::decodeName(name);
@@ -164,21 +167,54 @@ QString runningEditorSocketPath(const QString &folder)
     return recorded.isEmpty() ? handoverSocketPath(folder) : recorded + u'/' + kSocketName;
 }
 
+// One second editor's connection, as the running one keeps it.
+class HandoverConnection : public QObject
+{
+public:
+    enum class State {
+        Reading, // its request is not all here yet
+        Waiting, // the request is with the window, which has not answered
+        Leaving, // the last word is on its way; then the connection closes
+        Gone,
+    };
+
+    HandoverConnection(LocalStream stream, QObject *parent)
+        : QObject(parent)
+        , stream(std::move(stream))
+        , reading(new QSocketNotifier(this->stream.descriptor(), QSocketNotifier::Read, this))
+        , writing(new QSocketNotifier(this->stream.descriptor(), QSocketNotifier::Write, this))
+    {
+        writing->setEnabled(false);
+    }
+    ~HandoverConnection() override
+    {
+        // Before the descriptor closes, so that no notifier watches a number the system may
+        // give to another file.
+        reading->setEnabled(false);
+        writing->setEnabled(false);
+    }
+
+    LocalStream stream;
+    QSocketNotifier *reading;
+    QSocketNotifier *writing;
+    State state = State::Reading;
+    // What the peer has sent of its request so far.
+    QByteArray received;
+    // How much the peer sent after its request: counted, never kept.
+    qsizetype receivedPastRequest = 0;
+    // What the socket has not taken yet.
+    QByteArray unsent;
+    quint64 id = 0;
+};
+
 HandoverServer::HandoverServer(QObject *parent)
     : QObject(parent)
-    , m_server(new QLocalServer(this))
-{
-    // The folder is closed to others already; the socket is made so as well, in case it is ever
-    // moved or the folder opened.
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &HandoverServer::takeConnection);
-}
+    , m_listener(std::make_unique<LocalListener>())
+{}
 
 HandoverServer::~HandoverServer()
 {
-    // Closes the socket and ends the connections while the records kept on them still exist.
-    delete m_server;
-    m_server = nullptr;
+    // The connections, children of this, are closed after this by QObject.
     stopListening();
 }
 
@@ -190,26 +226,32 @@ bool HandoverServer::listen(const InstanceLock &lock, QString *error)
         return false;
     }
     const QString folder = lock.folder();
-    // Holding the lock, no other editor can be listening here: a socket left behind is an editor's
-    // that crashed, and would keep us from listening.
+    // Holding the lock, no other editor of ours should be listening here: a socket left behind
+    // nobody listens on is an editor's that crashed, and would keep us from listening.
     clearSocketFolder(folder);
-    const QString path = handoverSocketPath(folder);
-    QLocalServer::removeServer(path);
-    if (m_server->listen(path))
+    QString usualError;
+    if (listenAt(handoverSocketPath(folder), &usualError))
         return true;
-    // The usual place is too deep for a socket's address (a long home folder): a short folder of
-    // our own instead, named beside the lock where a second editor looks for it.
+    // The usual place is too deep for a socket's address (a long home folder), or somebody still
+    // listens there: a short folder of our own instead, named beside the lock where a second
+    // editor looks for it.
     const QString shortFolder = makeShortSocketFolder();
     if (shortFolder.isEmpty()) {
-        if (error)
-            *error = m_server->errorString();
+        if (error) {
+            *error = usualError
+                     + QStringLiteral("; no folder with a path short enough for a socket could be "
+                                      "made in the temporary folder either");
+        }
         return false;
     }
     QSaveFile record(folder + u'/' + kSocketFolderRecord);
+    QString shortError;
     if (!record.open(QIODevice::WriteOnly) || record.write(QFile::encodeName(shortFolder)) < 0
-        || !record.commit() || !m_server->listen(shortFolder + u'/' + kSocketName)) {
-        if (error)
-            *error = m_server->errorString();
+        || !record.commit() || !listenAt(shortFolder + u'/' + kSocketName, &shortError)) {
+        if (error) {
+            *error = shortError.isEmpty() ? record.errorString() : shortError;
+            *error = usualError + QStringLiteral("; ") + *error;
+        }
         clearSocketFolder(folder);
         QDir().rmdir(shortFolder);
         return false;
@@ -218,116 +260,193 @@ bool HandoverServer::listen(const InstanceLock &lock, QString *error)
     return true;
 }
 
+bool HandoverServer::listenAt(const QString &path, QString *error)
+{
+    switch (local_socket::occupantOf(path)) {
+    case local_socket::Occupant::LiveSocket:
+        *error = QStringLiteral("another program listens on %1").arg(path);
+        return false;
+    case local_socket::Occupant::DeadSocket:
+    case local_socket::Occupant::Other:
+        ::unlink(QFile::encodeName(path).constData());
+        break;
+    case local_socket::Occupant::Nothing:
+        break;
+    }
+    if (!m_listener->listen(path, error))
+        return false;
+    m_accepting = new QSocketNotifier(m_listener->descriptor(), QSocketNotifier::Read, this);
+    connect(m_accepting, &QSocketNotifier::activated, this, &HandoverServer::takeConnections);
+    return true;
+}
+
 bool HandoverServer::isListening() const
 {
-    return m_server->isListening();
+    return m_listener->isListening();
 }
 
 QString HandoverServer::socketPath() const
 {
-    return m_server->fullServerName();
+    return m_listener->path();
 }
 
 void HandoverServer::stopListening()
 {
-    if (m_server)
-        m_server->close();
+    // Peers already connected are still answered; new ones find nobody.
+    delete std::exchange(m_accepting, nullptr);
+    m_listener->close();
     if (!m_socketFolderOf.isEmpty())
         clearSocketFolder(std::exchange(m_socketFolderOf, QString()));
 }
 
-void HandoverServer::takeConnection()
+void HandoverServer::takeConnections()
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+    for (;;) {
+        LocalStream stream = m_listener->accept();
+        if (!stream.isOpen())
+            return;
         // Full: the peer that has said nothing for longest makes room, so that peers that
         // connect and stay silent never keep a second editor out. Those waiting for the window's
-        // answer keep their place; without any silent one the newcomer goes, and tries again.
-        if (m_connections >= kConnectionLimit && !m_readingOrder.isEmpty()) {
-            QLocalSocket *silent = m_readingOrder.takeFirst();
-            silent->abort();
-            // At once, not later: its place is counted free from here on.
-            delete silent;
-        }
-        if (m_connections >= kConnectionLimit) {
-            socket->abort();
-            socket->deleteLater();
+        // answer keep their place; without any silent one the newcomer goes (its stream closes
+        // here without a word), and tries again.
+        if (m_connections >= kConnectionLimit && !m_readingOrder.isEmpty())
+            drop(m_readingOrder.first());
+        if (m_connections >= kConnectionLimit)
             continue;
-        }
+        auto *connection = new HandoverConnection(std::move(stream), this);
         ++m_connections;
-        m_reading.insert(socket, QByteArray());
-        m_readingOrder.append(socket);
-        // Qt would otherwise keep whatever a peer sends; nothing beyond one frame is wanted.
-        socket->setReadBufferSize(handover::kLengthBytes + handover::kMessageLimitBytes);
-        connect(socket, &QObject::destroyed, this, [this, socket] {
-            --m_connections;
-            m_reading.remove(socket);
-            m_readingOrder.removeOne(socket);
+        m_readingOrder.append(connection);
+        connect(connection->reading, &QSocketNotifier::activated, this, [this, connection] {
+            if (connection->state == HandoverConnection::State::Reading)
+                readRequest(connection);
+            else if (connection->state == HandoverConnection::State::Waiting)
+                readPastRequest(connection);
         });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
-        QTimer::singleShot(m_requestPatience, socket, [this, socket] {
-            if (m_reading.contains(socket))
-                socket->abort();
+        connect(connection->writing, &QSocketNotifier::activated, this, [this, connection] {
+            writePending(connection);
         });
-        readRequest(socket);
+        QTimer::singleShot(m_requestPatience, connection, [this, connection] {
+            if (connection->state == HandoverConnection::State::Reading)
+                drop(connection);
+        });
+        readRequest(connection);
     }
 }
 
-void HandoverServer::readRequest(QLocalSocket *socket)
+void HandoverServer::readRequest(HandoverConnection *connection)
 {
-    const auto reading = m_reading.find(socket);
-    if (reading == m_reading.end())
+    // Never more than one frame is taken in, whatever the peer goes on sending; the rest stays
+    // with the sender.
+    switch (connection->stream.receiveSome(connection->received,
+                                           kFrameRoomBytes - connection->received.size())) {
+    case LocalStream::Received::NothingYet:
         return;
-    // Taken out of the socket, whose own room shrinks by as much: together they never hold more
-    // than one frame, whatever the peer goes on sending. Peeking instead would leave the bytes
-    // in the socket and let it take in as many again.
-    QByteArray buffer = *reading + socket->readAll();
+    case LocalStream::Received::Ended:
+        // Gone half way through its request: there is nobody to answer.
+        drop(connection);
+        return;
+    case LocalStream::Received::Bytes:
+        break;
+    }
     QByteArray payload;
-    switch (handover::takeFrame(buffer, &payload)) {
+    switch (handover::takeFrame(connection->received, &payload)) {
     case handover::FrameState::Incomplete:
-        // Less than a frame is held here, so the room left is never 0, which would be no limit.
-        socket->setReadBufferSize(handover::kLengthBytes + handover::kMessageLimitBytes
-                                  - buffer.size());
-        *reading = buffer;
         return;
     case handover::FrameState::Refused:
-        refuse(socket);
+        sendLast(connection, handover::kRefused);
         return;
     case handover::FrameState::Complete:
         break;
     }
     const std::optional<QString> path = handover::parseRequest(payload);
     if (!path) {
-        refuse(socket);
+        sendLast(connection, handover::kRefused);
         return;
     }
-    // One request per connection; whatever follows it is not read.
-    m_reading.remove(socket);
-    m_readingOrder.removeOne(socket);
-    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    // One request per connection; what follows it is only counted.
+    m_readingOrder.removeOne(connection);
+    connection->state = HandoverConnection::State::Waiting;
+    connection->receivedPastRequest = connection->received.size();
+    connection->received.clear();
     const quint64 id = m_nextId++;
-    m_waiting.insert(id, socket);
-    sendWord(socket, handover::kReceived);
+    connection->id = id;
+    m_waiting.insert(id, connection);
+    connection->unsent += handover::frame(QByteArray(handover::kReceived));
+    // A peer gone already is dropped here; the window still gets the request, and its answer
+    // finds nobody, which is harmless.
+    writePending(connection);
     QMetaObject::invokeMethod(
         this, [this, id, path = *path] { emit requested(id, path); }, Qt::QueuedConnection);
 }
 
-void HandoverServer::refuse(QLocalSocket *socket)
+void HandoverServer::readPastRequest(HandoverConnection *connection)
 {
-    m_reading.remove(socket);
-    m_readingOrder.removeOne(socket);
-    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    sendWord(socket, handover::kRefused);
-    socket->disconnectFromServer();
+    // Read only to notice the second editor going away, which frees its place; after one
+    // frame's worth nothing more is read, so a flood stays with its sender.
+    QByteArray discarded;
+    switch (connection->stream.receiveSome(discarded,
+                                           kFrameRoomBytes - connection->receivedPastRequest)) {
+    case LocalStream::Received::NothingYet:
+        return;
+    case LocalStream::Received::Ended:
+        drop(connection);
+        return;
+    case LocalStream::Received::Bytes:
+        connection->receivedPastRequest += discarded.size();
+        if (connection->receivedPastRequest >= kFrameRoomBytes)
+            connection->reading->setEnabled(false);
+        return;
+    }
+}
+
+void HandoverServer::sendLast(HandoverConnection *connection, const char *word)
+{
+    m_readingOrder.removeOne(connection);
+    connection->state = HandoverConnection::State::Leaving;
+    connection->reading->setEnabled(false);
+    connection->unsent += handover::frame(QByteArray(word));
+    // A peer that takes nothing in does not keep its place past the patience.
+    QTimer::singleShot(m_requestPatience, connection, [this, connection] { drop(connection); });
+    writePending(connection);
+}
+
+void HandoverServer::writePending(HandoverConnection *connection)
+{
+    if (connection->state == HandoverConnection::State::Gone)
+        return;
+    const qsizetype sent = connection->stream.sendSome(connection->unsent);
+    if (sent < 0) {
+        drop(connection);
+        return;
+    }
+    connection->unsent.remove(0, sent);
+    connection->writing->setEnabled(!connection->unsent.isEmpty());
+    if (connection->unsent.isEmpty() && connection->state == HandoverConnection::State::Leaving)
+        drop(connection);
+}
+
+void HandoverServer::drop(HandoverConnection *connection)
+{
+    if (connection->state == HandoverConnection::State::Gone)
+        return;
+    connection->state = HandoverConnection::State::Gone;
+    connection->reading->setEnabled(false);
+    connection->writing->setEnabled(false);
+    // Closed now, so the peer hears of it now; the object goes once its notifiers are done.
+    connection->stream.close();
+    m_readingOrder.removeOne(connection);
+    if (connection->id != 0)
+        m_waiting.remove(connection->id);
+    --m_connections;
+    connection->deleteLater();
 }
 
 void HandoverServer::answer(quint64 id, const char *outcome)
 {
-    const QPointer<QLocalSocket> socket = m_waiting.take(id);
-    if (!socket || socket->state() != QLocalSocket::ConnectedState)
+    HandoverConnection *connection = m_waiting.take(id);
+    if (!connection)
         return;
-    sendWord(socket, outcome);
-    socket->disconnectFromServer();
+    sendLast(connection, outcome);
 }
 
 HandoverReceiver::HandoverReceiver(frmMain &window, HandoverServer &server, QObject *parent)
@@ -426,19 +545,17 @@ bool askOnce(const QString &socketPath,
              bool untilOutcome,
              QStringList *words)
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) {
-        socket.abort();
+    LocalStream stream;
+    if (stream.connectTo(socketPath, deadline) != LocalStream::Connect::Connected)
         return false;
-    }
-    socket.write(handover::frame(handover::request(path)));
+    // Let go before our request was taken: its connections were full.
+    if (!stream.sendAll(handover::frame(handover::request(path)), deadline))
+        return deadline.hasExpired();
     QByteArray buffer;
     for (;;) {
         // An answer is small: what is beyond one frame's room waits in the socket.
-        buffer += socket.read(std::max<qint64>(0,
-                                               handover::kLengthBytes + handover::kMessageLimitBytes
-                                                   - buffer.size()));
+        const LocalStream::Received received = stream.receiveSome(buffer,
+                                                                  kFrameRoomBytes - buffer.size());
         QByteArray payload;
         const handover::FrameState state = handover::takeFrame(buffer, &payload);
         if (state == handover::FrameState::Refused)
@@ -453,14 +570,12 @@ bool askOnce(const QString &socketPath,
             deadline.setRemainingTime(patience);
             continue;
         }
-        if (socket.state() != QLocalSocket::ConnectedState)
+        if (received == LocalStream::Received::Ended)
             return !words->isEmpty();
         if (deadline.hasExpired())
             return true;
-        if (socket.bytesToWrite() > 0)
-            socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
-        else
-            socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+        if (received == LocalStream::Received::NothingYet)
+            stream.waitReadable(deadline);
     }
 }
 

@@ -6,21 +6,22 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 class QWidget;
 
 namespace lumora {
 
+class HandoverConnection;
 class InstanceLock;
+class LocalListener;
 class frmMain;
 
 // The hand-over from a second editor to the running one, over a local socket beside the
@@ -89,9 +90,11 @@ public:
     ~HandoverServer() override;
 
     // Listens in the folder of `lock`, or in a short folder of the user's own where that folder
-    // is too deep for a socket. Only the lock's holder listens, so a socket already there is a
-    // dead editor's and is cleared first. False, with the reason in `error`, when the lock is
-    // not held or the socket cannot be made; the editor then runs without hand-over.
+    // is too deep for a socket. Only the lock's holder listens, so a socket already there that
+    // nobody listens on is a dead editor's and is cleared first; one that somebody still
+    // listens on is never taken away, and the short folder is used instead. False, with the
+    // reason in `error`, when the lock is not held or the socket cannot be made; the editor
+    // then runs without hand-over.
     bool listen(const InstanceLock &lock, QString *error = nullptr);
     bool isListening() const;
     QString socketPath() const;
@@ -110,17 +113,22 @@ signals:
     void requested(quint64 id, const QString &path);
 
 private:
-    void takeConnection();
-    void readRequest(QLocalSocket *socket);
-    void refuse(QLocalSocket *socket);
+    bool listenAt(const QString &path, QString *error);
+    void takeConnections();
+    void readRequest(HandoverConnection *connection);
+    void readPastRequest(HandoverConnection *connection);
+    // Sends `word` and lets the peer go once it is out.
+    void sendLast(HandoverConnection *connection, const char *word);
+    void writePending(HandoverConnection *connection);
+    // Closes the connection at once; its place is free from here on.
+    void drop(HandoverConnection *connection);
 
-    QLocalServer *m_server;
+    std::unique_ptr<LocalListener> m_listener;
+    QSocketNotifier *m_accepting = nullptr;
     std::chrono::milliseconds m_requestPatience = kDefaultRequestPatience;
-    // The connections that have not said their request yet, with what they have sent so far.
-    QHash<QLocalSocket *, QByteArray> m_reading;
     // The connections that have not said their request yet, the longest silent first.
-    QList<QLocalSocket *> m_readingOrder;
-    QHash<quint64, QPointer<QLocalSocket>> m_waiting;
+    QList<HandoverConnection *> m_readingOrder;
+    QHash<quint64, HandoverConnection *> m_waiting;
     int m_connections = 0;
     quint64 m_nextId = 1;
     // The lock's folder, while the socket is in a short folder named beside the lock there.

@@ -2,6 +2,7 @@
 // a real local socket, the second editor's end, and what the window does with a request.
 
 #include "editor/instance_handover.h"
+#include "editor/local_socket.h"
 #include "editor/main_window.h"
 #include "editor/start_up.h"
 #include "model/light_program.h"
@@ -15,8 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -85,30 +84,43 @@ LightProgram programInTheFile()
 class Peer
 {
 public:
-    explicit Peer(const QString &path) { m_socket.connectToServer(path); }
+    explicit Peer(const QString &path)
+        : m_connected(m_stream.connectTo(path, QDeadlineTimer(kPatienceMs))
+                      == LocalStream::Connect::Connected)
+    {}
 
-    bool isConnected() { return m_socket.waitForConnected(kPatienceMs); }
-    void send(const QByteArray &bytes)
+    bool isConnected() const { return m_connected; }
+    // Sends all of `bytes`, the event loop running while the socket is full; false when the
+    // server has let go first.
+    bool send(QByteArrayView bytes)
     {
-        m_socket.write(bytes);
-        m_socket.flush();
+        const QDeadlineTimer patience(kPatienceMs);
+        while (!bytes.isEmpty() && !patience.hasExpired()) {
+            const qsizetype sent = m_stream.sendSome(bytes);
+            if (sent < 0)
+                return false;
+            bytes = bytes.sliced(sent);
+            if (!bytes.isEmpty())
+                QTest::qWait(5);
+        }
+        return bytes.isEmpty();
     }
-    void ask(const QString &path) { send(handover::frame(handover::request(path))); }
+    // As much of `bytes` as the socket takes now: how much, or -1 when the server has let go.
+    qsizetype sendWhatFits(QByteArrayView bytes) { return m_stream.sendSome(bytes); }
+    void ask(const QString &path) { QVERIFY(send(handover::frame(handover::request(path)))); }
+    // Goes away, whatever it was in the middle of.
+    void leave() { m_stream.close(); }
 
     // Waits until `count` answers have come, or the server let go, or patience ran out.
     QStringList answers(int count)
     {
         const QDeadlineTimer patience(kPatienceMs);
-        while (m_answers.size() < count && !patience.hasExpired()) {
-            m_buffer += m_socket.readAll();
-            QByteArray payload;
-            while (handover::takeFrame(m_buffer, &payload) == handover::FrameState::Complete)
-                m_answers << QString::fromUtf8(payload);
-            if (m_answers.size() >= count || m_socket.state() != QLocalSocket::ConnectedState)
-                break;
+        for (;;) {
+            takeIn();
+            if (m_answers.size() >= count || m_letGo || patience.hasExpired())
+                return m_answers;
             QTest::qWait(5);
         }
-        return m_answers;
     }
     // Takes in what came so far, without waiting for more.
     QStringList answersSoFar()
@@ -119,14 +131,35 @@ public:
     bool isLetGo()
     {
         const QDeadlineTimer patience(kPatienceMs);
-        while (m_socket.state() == QLocalSocket::ConnectedState && !patience.hasExpired())
+        for (takeIn(); !m_letGo && !patience.hasExpired(); takeIn())
             QTest::qWait(5);
-        return m_socket.state() != QLocalSocket::ConnectedState;
+        return m_letGo;
     }
-    QLocalSocket &socket() { return m_socket; }
+    // Whether the server still holds the connection, without waiting.
+    bool isStillHeld()
+    {
+        takeIn();
+        return !m_letGo;
+    }
 
 private:
-    QLocalSocket m_socket;
+    void takeIn()
+    {
+        for (;;) {
+            const LocalStream::Received received = m_stream.receiveSome(m_buffer, 64 * 1024);
+            if (received == LocalStream::Received::Ended)
+                m_letGo = true;
+            if (received != LocalStream::Received::Bytes)
+                break;
+        }
+        QByteArray payload;
+        while (handover::takeFrame(m_buffer, &payload) == handover::FrameState::Complete)
+            m_answers << QString::fromUtf8(payload);
+    }
+
+    LocalStream m_stream;
+    bool m_connected;
+    bool m_letGo = false;
     QByteArray m_buffer;
     QStringList m_answers;
 };
@@ -230,10 +263,13 @@ private slots:
     void requests_data();
     void requests();
     void serverAnswersAndPassesTheRequestOn();
+    void socketIsClosedToOthers_data();
     void socketIsClosedToOthers();
     void serverRefuses_data();
     void serverRefuses();
     void whatFollowsARequestIsNotKept();
+    void peerGoesAwayMidway_data();
+    void peerGoesAwayMidway();
     void silentPeerIsLetGo();
     void tooManyPeersAtOnce();
     void secondEditorTriesAgainWhileTheServerIsFull();
@@ -243,6 +279,10 @@ private slots:
     void secondEditorSaysWhyItGaveUp();
     void socketLeftBehindIsCleared_data();
     void socketLeftBehindIsCleared();
+    void liveSocketIsNeverTakenAway();
+    void closingLeavesALaterSocketAlone();
+    void pathLongerThanAnAddress_data();
+    void pathLongerThanAnAddress();
     void onlyTheLockHolderListens();
     void secondEditorReadsTheAnswers_data();
     void secondEditorReadsTheAnswers();
@@ -383,15 +423,29 @@ void InstanceHandoverTest::serverAnswersAndPassesTheRequestOn()
     QVERIFY(requested[1][0].value<quint64>() != id);
 }
 
+void InstanceHandoverTest::socketIsClosedToOthers_data()
+{
+    QTest::addColumn<int>("umask");
+
+    QTest::newRow("the usual umask") << 022;
+    // A desktop that starts programs with no umask at all: the socket is closed all the same.
+    QTest::newRow("no umask") << 0;
+}
+
 // The socket and its folder are this user's alone.
 void InstanceHandoverTest::socketIsClosedToOthers()
 {
+    QFETCH(int, umask);
+
     PrivateRuntime runtime;
     QVERIFY(runtime.isValid());
     InstanceLock lock;
     QVERIFY(lock.tryAcquire());
     auto server = std::make_unique<HandoverServer>();
-    QVERIFY(server->listen(lock));
+    const mode_t saved = ::umask(mode_t(umask));
+    const bool listening = server->listen(lock);
+    ::umask(saved);
+    QVERIFY(listening);
     // Beside the lock, not anywhere else.
     QCOMPARE(server->socketPath(), runtime.socketPath());
     QCOMPARE(QFileInfo(server->socketPath()).path(), QFileInfo(lock.path()).path());
@@ -453,24 +507,78 @@ void InstanceHandoverTest::serverRefuses()
 }
 
 // A peer that sends a flood after its request: the running editor takes in no more than one
-// frame of it, however long the peer goes on.
+// frame of it, however long the peer goes on, and the rest stays with the peer, whose socket
+// takes far less than the flood.
 void InstanceHandoverTest::whatFollowsARequestIsNotKept()
 {
     RunningEditor editor;
     QVERIFY(editor.start());
+    QSignalSpy requested(&editor.server, &HandoverServer::requested);
 
     Peer peer(editor.server.socketPath());
     QVERIFY(peer.isConnected());
-    peer.send(handover::frame(handover::request(QStringLiteral("/home/pupil/light.dat")))
-              + QByteArray(1024 * 1024, 'x'));
+    peer.ask(QStringLiteral("/home/pupil/light.dat"));
+    const QByteArray flood(1024 * 1024, 'x');
+    qsizetype flooded = 0;
+    // Each round gives the editor time to take in whatever it is willing to.
+    for (int round = 0; round < 50 && flooded < flood.size(); ++round) {
+        const qsizetype sent = peer.sendWhatFits(QByteArrayView(flood).sliced(flooded));
+        QVERIFY(sent >= 0);
+        flooded += sent;
+        QTest::qWait(10);
+    }
+    QVERIFY2(flooded < flood.size(), qPrintable(QString::number(flooded)));
+
+    // The request itself is carried out all the same.
     QCOMPARE(peer.answers(1), QStringList{handover::kReceived});
-    // Time for the editor to take in whatever it is willing to.
-    QTest::qWait(200);
-    const QList<QLocalSocket *> connections = editor.server.findChildren<QLocalSocket *>();
-    QCOMPARE(connections.size(), 1);
-    QVERIFY2(connections[0]->bytesAvailable()
-                 <= handover::kLengthBytes + handover::kMessageLimitBytes,
-             qPrintable(QString::number(connections[0]->bytesAvailable())));
+    QTRY_COMPARE_WITH_TIMEOUT(requested.size(), 1, kPatienceMs);
+    editor.server.answer(requested[0][0].value<quint64>(), handover::kOpened);
+    QCOMPARE(peer.answers(2), (QStringList{handover::kReceived, handover::kOpened}));
+    QVERIFY(peer.isLetGo());
+}
+
+void InstanceHandoverTest::peerGoesAwayMidway_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("asked");
+
+    const QByteArray request = handover::frame(handover::request(QStringLiteral("/tmp/a.dat")));
+    QTest::newRow("before its length is whole") << request.left(2) << false;
+    QTest::newRow("half way through its request") << request.left(10) << false;
+    // The answer "received" goes to a peer that is no more: no SIGPIPE ends the editor.
+    QTest::newRow("right after its request") << request << true;
+}
+
+// A second editor that goes away in the middle (killed, or its pupil gave up) leaves the
+// running one serving others; a whole request it sent is still carried out.
+void InstanceHandoverTest::peerGoesAwayMidway()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, asked);
+
+    RunningEditor editor;
+    editor.server.setRequestPatience(std::chrono::milliseconds(kPatienceMs));
+    QVERIFY(editor.start());
+    QSignalSpy requested(&editor.server, &HandoverServer::requested);
+
+    Peer gone(editor.server.socketPath());
+    QVERIFY(gone.isConnected());
+    QVERIFY(gone.send(bytes));
+    gone.leave();
+
+    Peer next(editor.server.socketPath());
+    QVERIFY(next.isConnected());
+    next.ask(QString());
+    QCOMPARE(next.answers(1), QStringList{handover::kReceived});
+    QTRY_COMPARE_WITH_TIMEOUT(requested.size(), asked ? 2 : 1, kPatienceMs);
+    QCOMPARE(requested.last()[1].toString(), QString());
+    if (asked) {
+        QCOMPARE(requested.first()[1].toString(), QStringLiteral("/tmp/a.dat"));
+        // Its answer finds nobody, which is harmless.
+        editor.server.answer(requested.first()[0].value<quint64>(), handover::kOpened);
+    }
+    editor.server.answer(requested.last()[0].value<quint64>(), handover::kFront);
+    QCOMPARE(next.answers(2), (QStringList{handover::kReceived, handover::kFront}));
 }
 
 // A peer that connects and says nothing, or stops half way, does not keep a connection.
@@ -513,7 +621,7 @@ void InstanceHandoverTest::tooManyPeersAtOnce()
 
     QVERIFY(silent.front()->isLetGo());
     for (std::size_t i = 1; i < silent.size(); ++i)
-        QCOMPARE(silent[i]->socket().state(), QLocalSocket::ConnectedState);
+        QVERIFY(silent[i]->isStillHeld());
 }
 
 // Every connection waits for the window's answer to its request: no place can be taken, the
@@ -592,6 +700,9 @@ void InstanceHandoverTest::socketInALongRuntimeFolder()
     QVERIFY(S_ISDIR(info.st_mode));
     QCOMPARE(info.st_uid, ::geteuid());
     QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    QCOMPARE(::lstat(QFile::encodeName(socket).constData(), &info), 0);
+    QVERIFY(S_ISSOCK(info.st_mode));
+    QCOMPARE(info.st_mode & 077, mode_t(0));
     if (leftBehind)
         QVERIFY(!QFileInfo::exists(crashed));
     QStringList paths;
@@ -632,7 +743,8 @@ void InstanceHandoverTest::secondEditorSaysWhyItGaveUp()
     QVERIFY(runtime.isValid());
     InstanceLock first;
     QVERIFY(first.tryAcquire());
-    QLocalServer deaf;
+    // Listening, and never taking a connection.
+    LocalListener deaf;
     QVERIFY(deaf.listen(runtime.socketPath()));
 
     QStringList boxes;
@@ -686,6 +798,98 @@ void InstanceHandoverTest::socketLeftBehindIsCleared()
     QVERIFY(peer.isConnected());
     peer.ask(QString());
     QCOMPARE(peer.answers(1), QStringList{handover::kReceived});
+}
+
+// A socket somebody still listens on is never taken away, even by the lock's holder: that
+// editor listens in a short folder of its own instead, where a second editor finds it, and
+// leaves the other socket as it was when it ends.
+void InstanceHandoverTest::liveSocketIsNeverTakenAway()
+{
+    PrivateRuntime runtime;
+    QVERIFY(runtime.isValid());
+    LocalListener other;
+    QVERIFY(other.listen(runtime.socketPath()));
+    InstanceLock lock;
+    QVERIFY(lock.tryAcquire());
+
+    auto server = std::make_unique<HandoverServer>();
+    QString error;
+    QVERIFY2(server->listen(lock, &error), qPrintable(error));
+    QVERIFY(server->socketPath() != runtime.socketPath());
+    QCOMPARE(runningEditorSocketPath(lock.folder()), server->socketPath());
+    InstanceLock second;
+    QVERIFY(!second.tryAcquire());
+    const HandoverAnswers answers = handOverFromAnotherThread(second, QString(), 10s, false);
+    QCOMPARE(answers.words, QStringList{handover::kReceived});
+
+    server.reset();
+    LocalStream knock;
+    QCOMPARE(knock.connectTo(runtime.socketPath(), QDeadlineTimer(kPatienceMs)),
+             LocalStream::Connect::Connected);
+    QVERIFY(other.accept().isOpen());
+}
+
+// A listener whose socket file was taken away and made anew by another leaves that one alone
+// when it closes.
+void InstanceHandoverTest::closingLeavesALaterSocketAlone()
+{
+    PrivateRuntime runtime;
+    QVERIFY(runtime.isValid());
+    const QString path = runtime.socketPath();
+    LocalListener earlier;
+    QVERIFY(earlier.listen(path));
+    QVERIFY(QFile::remove(path));
+    LocalListener later;
+    QVERIFY(later.listen(path));
+
+    earlier.close();
+    LocalStream knock;
+    QCOMPARE(knock.connectTo(path, QDeadlineTimer(kPatienceMs)), LocalStream::Connect::Connected);
+    QVERIFY(later.accept().isOpen());
+    later.close();
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+void InstanceHandoverTest::pathLongerThanAnAddress_data()
+{
+    QTest::addColumn<int>("length");
+
+    QTest::newRow("the longest that fits") << int(local_socket::kPathLimitBytes);
+    QTest::newRow("one byte too long") << int(local_socket::kPathLimitBytes) + 1;
+    QTest::newRow("far too long") << 200;
+}
+
+// A socket's address has room for 107 bytes of path. A longer one is refused by name, on both
+// ends, never cut short into another file's name.
+void InstanceHandoverTest::pathLongerThanAnAddress()
+{
+    QFETCH(int, length);
+
+    QTemporaryDir dir(QStringLiteral("/tmp/lp-XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QString path = dir.path() + u'/' + QString(length - int(dir.path().size()) - 1, u's');
+    QCOMPARE(QFile::encodeName(path).size(), length);
+    const bool fits = length <= local_socket::kPathLimitBytes;
+    QCOMPARE(local_socket::fitsAddress(path), fits);
+
+    LocalListener listener;
+    QString error;
+    QCOMPARE(listener.listen(path, &error), fits);
+    LocalStream peer;
+    QString peerError;
+    QCOMPARE(peer.connectTo(path, QDeadlineTimer(kPatienceMs), &peerError),
+             fits ? LocalStream::Connect::Connected : LocalStream::Connect::Failed);
+    if (fits) {
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(listener.accept().isOpen());
+    } else {
+        for (const QString &message : {error, peerError}) {
+            QVERIFY2(message.contains(QString::number(local_socket::kPathLimitBytes)),
+                     qPrintable(message));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
 }
 
 // A second editor never takes the running one's socket away, whatever happens to its lock.
@@ -779,7 +983,8 @@ void InstanceHandoverTest::secondEditorGivesUpOnAHungEditor()
     QVERIFY(runtime.isValid());
     InstanceLock first;
     QVERIFY(first.tryAcquire());
-    QLocalServer deaf;
+    // Listening, and never taking a connection.
+    LocalListener deaf;
     QVERIFY(deaf.listen(runtime.socketPath()));
 
     InstanceLock second;
