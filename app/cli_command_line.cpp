@@ -1,7 +1,7 @@
 #include "app/cli_command_line.h"
 
 #include "device/connection_diagnosis.h"
-#include "device/file_access.h"
+#include "files/file_access.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,8 +2,8 @@
 // printing loads the page output with Qt Gui and Widgets.
 
 #include "app/cli_command_line.h"
-#include "device/file_access.h"
 #include "device/virtual_port_registry.h"
+#include "files/file_access.h"
 #include "report/report_texts.h"
 #include "report/worksheet_print.h"
 #include "widgets/fonts.h"

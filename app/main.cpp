@@ -1,6 +1,5 @@
 // lumora: the light program editor.
 
-#include "device/file_access.h"
 #include "device/virtual_port_registry.h"
 #include "editor/instance_handover.h"
 #include "editor/light_link.h"
@@ -8,6 +7,7 @@
 #include "editor/recovery_file.h"
 #include "editor/start_up.h"
 #include "editor/user_dialogs.h"
+#include "files/file_access.h"
 #include "sim/light_window.h"
 #include "sim/virtual_light.h"
 #include "widgets/fonts.h"

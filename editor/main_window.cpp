@@ -1,9 +1,9 @@
 #include "editor/main_window.h"
 
-#include "device/file_access.h"
 #include "editor/repeat_count_dialog.h"
 #include "editor/spoken_names.h"
 #include "editor/window_parts.h"
+#include "files/file_access.h"
 #include "model/program_file.h"
 #include "report/report_window.h"
 #include "widgets/about_window.h"

@@ -1,11 +1,11 @@
 #include "editor/recovery_file.h"
 
 #include "device/device_messages.h"
-#include "device/file_access.h"
 #include "device/virtual_port_registry.h"
 #include "editor/instance_handover.h"
 #include "editor/main_window.h"
 #include "editor/start_up.h"
+#include "files/file_access.h"
 
 #include <QDir>
 #include <QElapsedTimer>

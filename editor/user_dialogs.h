@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/file_access.h"
+#include "files/file_access.h"
 #include "model/light_program.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "report/worksheet_print.h"
 
-#include "device/file_access.h"
+#include "files/file_access.h"
 #include "page_output/print_preview.h"
 #include "widgets/recent_folder.h"
 

@@ -1,6 +1,6 @@
-#include "device/file_access.h"
 #include "editor/main_window.h"
 #include "editor/user_dialogs.h"
+#include "files/file_access.h"
 #include "model/program_file.h"
 #include "widgets/marker_panel.h"
 #include "widgets/picture_slider.h"

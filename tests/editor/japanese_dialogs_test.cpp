@@ -1,10 +1,10 @@
 // Every dialog a pupil meets speaks Japanese, read from the real widgets, and the file dialogs
 // start where the pupil's work is.
 
-#include "device/file_access.h"
 #include "editor/main_window.h"
 #include "editor/recovery_file.h"
 #include "editor/user_dialogs.h"
+#include "files/file_access.h"
 #include "page_output/print_preview.h"
 #include "page_output/printer_dialogs.h"
 #include "report/report_questions.h"

@@ -1,4 +1,4 @@
-#include "device/file_access.h"
+#include "files/file_access.h"
 
 #include "model/program_file.h"
 
