@@ -11,9 +11,10 @@ run_inside_xvfb() {
         unset LUMORA_TEST_INSIDE_XVFB
         return
     fi
-    local named server number status
+    local named server number status said
     named=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$named" 2>/dev/null &
+    said=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$named" 2>"$said" &
     server=$!
     for _ in $(seq 200); do
         number=$(head -n 1 "$named")
@@ -24,11 +25,22 @@ run_inside_xvfb() {
     rm -f "$named"
     if [ -z "$number" ]; then
         kill "$server" 2>/dev/null
-        echo "FAIL: the virtual X server did not start" >&2
+        echo "FAIL: the virtual X server did not start: $(tail -n 5 "$said")" >&2
+        rm -f "$said"
         exit 1
     fi
     status=0
     LUMORA_TEST_INSIDE_XVFB=1 DISPLAY=":$number" "$0" "$@" || status=$?
+    # A failed test says whether its display was still there, and what the server said.
+    if [ "$status" != 0 ]; then
+        if kill -0 "$server" 2>/dev/null; then
+            echo "the virtual X server :$number was still running" >&2
+        else
+            echo "the virtual X server :$number had ended" >&2
+        fi
+        tail -n 20 "$said" >&2
+    fi
+    rm -f "$said"
     kill "$server" 2>/dev/null
     wait "$server" 2>/dev/null
     exit "$status"
