@@ -4,9 +4,10 @@
 //
 //   stall-probe [--name TITLE] [--duration MS] [--interval MS]
 //
-// Waits for a mapped top-level window called TITLE (default "Lumora"), pings it for MS
-// milliseconds (default 3000) and prints "max_ms=<longest round trip> p99_ms=<99th percentile>
-// pings=<count>". Only one ping is in flight at a time, so a stall shows as one long round trip.
+// Waits for a mapped top-level window whose title ends in TITLE (default "Lumora"), pings it
+// for MS milliseconds (default 3000) and prints "max_ms=<longest round trip> p99_ms=<99th
+// percentile> pings=<count>". Only one ping is in flight at a time, so a stall shows as one long
+// round trip.
 
 #include <xcb/xcb.h>
 
@@ -37,16 +38,10 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 
 std::string windowName(xcb_connection_t *connection, xcb_window_t window)
 {
-    xcb_get_property_reply_t *reply
-        = xcb_get_property_reply(connection,
-                                 xcb_get_property(connection,
-                                                  0,
-                                                  window,
-                                                  XCB_ATOM_WM_NAME,
-                                                  XCB_GET_PROPERTY_TYPE_ANY,
-                                                  0,
-                                                  256),
-                                 nullptr);
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+        nullptr);
     std::string name;
     if (reply) {
         name.assign(static_cast<const char *>(xcb_get_property_value(reply)),
@@ -76,7 +71,12 @@ xcb_window_t findWindow(xcb_connection_t *connection, xcb_window_t root, const s
     if (tree) {
         const xcb_window_t *children = xcb_query_tree_children(tree);
         for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_WINDOW_NONE; ++i) {
-            if (windowName(connection, children[i]) == title && isViewable(connection, children[i]))
+            const std::string name = windowName(connection, children[i]);
+            // The editor puts the open file's name before its own ("新しいプログラム — Lumora").
+            const bool named = name.size() >= title.size()
+                               && name.compare(name.size() - title.size(), title.size(), title)
+                                      == 0;
+            if (named && isViewable(connection, children[i]))
                 found = children[i];
         }
         std::free(tree);
