@@ -116,11 +116,13 @@ define run_fuzz_target
 endef
 
 # Every figure against its baseline, measured in the same run, as one table (also in
-# build/bench/results.md): start-up and memory against a bare Qt window, the serial link against
-# the wire floor of the paced virtual light, page layout against QTextDocument, and the longest
-# user-interface stall during a transfer. See scripts/bench.sh.
-BENCH_TARGETS = lumora lumora-light-sim map-timer stall-probe bare-window page_layout_bench \
-	link_bench
+# build/bench/results.md): start-up to the first frame and memory against a bare Japanese Qt
+# window and an empty one, lumora-cli's file commands against a bare Qt Core program, send --all
+# to 32 lights against one, the serial link against the wire floor of the paced virtual light,
+# page layout against QTextDocument, and the longest user-interface stall during a transfer.
+# See scripts/bench.sh.
+BENCH_TARGETS = lumora lumora-cli lumora-light-sim map-timer run-timer stall-probe bare-window \
+	japanese-window qt-core-baseline page_layout_bench link_bench
 bench: deps
 	cmake -S . -B $(BENCH_BUILD_DIR) $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Release \
 		-DLUMORA_TESTS=OFF -DLUMORA_BENCH=ON

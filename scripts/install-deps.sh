@@ -15,8 +15,9 @@ packages=(
     fonts-noto-cjk fonts-dejavu-core
     # a Japanese face with the metrics the printed worksheet was laid out for
     fonts-ipafont-gothic
-    # tests and benchmarks (the start-up and stall probes talk to the X server through xcb)
-    libgtest-dev libgmock-dev libbenchmark-dev hyperfine libxcb1-dev
+    # tests and benchmarks (the start-up and stall probes talk to the X server through xcb;
+    # the start-up timer sees a window's first frame through the DAMAGE extension)
+    libgtest-dev libgmock-dev libbenchmark-dev hyperfine libxcb1-dev libxcb-damage0-dev
     # fuzzing with libFuzzer
     clang-14 libclang-rt-14-dev
     # formatting
