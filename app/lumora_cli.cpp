@@ -212,9 +212,11 @@ LightOutcome talkToLight(std::string_view command,
 // sets no limit; every round of lights costs about one exchange's wire time. Measured with 32
 // paced virtual lights on 2 cores (Debug build with sanitizers, send --all from start to exit,
 // 0.25 s of it starting up): 1 at a time 3.7 s, 4 at a time 1.02 s, 8 0.72 s, 16 0.48 s, all
-// 32 at once 0.42 s. Beyond 16 a class of 32 gains 0.06 s, while threads and descriptors grow
-// with every adapter: 16 it is.
-constexpr std::size_t kMaxLightsAtOnce = 16;
+// 32 at once 0.42 s; in the Release build 16 at once took a class of 32 in two rounds, 1.65×
+// the time of one light. A whole class (up to 40 desks) therefore goes in one round; the
+// descriptors each light needs are counted against the process's limit below, so a low limit
+// still means fewer at once, never a crash.
+constexpr std::size_t kMaxLightsAtOnce = 40;
 // Descriptors each light worked on beside the main thread's takes: its thread's event
 // dispatcher, the port's lock file and the port, and one for the system's own use.
 constexpr long kDescriptorsPerLight = 4;
