@@ -283,3 +283,15 @@ export async function openThroughMenu(page, file) {
   ]);
   await chooser.accept([file]);
 }
+
+// Headless Chromium cannot answer the File System Access pickers: without them the page opens
+// through its file input and saves as a download, both of which a test can answer. For every
+// document `page` opens from now on.
+export function withoutFilePickers(page) {
+  return page.evaluateOnNewDocument(() => {
+    for (const name of ['showSaveFilePicker', 'showOpenFilePicker']) {
+      delete window[name];
+      delete Window.prototype[name];
+    }
+  });
+}

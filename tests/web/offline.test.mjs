@@ -24,6 +24,7 @@ import {
   WAIT_MS,
   within,
   writeTemp,
+  withoutFilePickers,
 } from './harness.mjs';
 
 // Serves `site` on `port` (0: a free one) and gives the process and the address it printed.
@@ -74,14 +75,6 @@ function pngSize(bytes) {
 
 const kSecondBuild = '\n/* the second build */\n';
 
-// Headless Chromium cannot answer the file system pickers: the page saves as a download.
-function withoutPickers() {
-  for (const name of ['showSaveFilePicker', 'showOpenFilePicker']) {
-    delete window[name];
-    delete Window.prototype[name];
-  }
-}
-
 await runTest('The editor installable, offline after the first visit, updated at the next start', async ({ browser, temp }) => {
   const site = join(temp, 'site');
   await cp(siteDir, site, { recursive: true });
@@ -116,7 +109,7 @@ await runTest('The editor installable, offline after the first visit, updated at
     });
     tab.on('requestfailed', (request) =>
       problems.push(`request failed: ${request.url()} (${request.failure()?.errorText})`));
-    await tab.evaluateOnNewDocument(withoutPickers);
+    await withoutFilePickers(tab);
     return tab;
   };
   const closeTab = async (tab) => {

@@ -16,6 +16,7 @@ import {
   openThroughMenu,
   within,
   writeTemp,
+  withoutFilePickers,
 } from './harness.mjs';
 import { join } from 'node:path';
 
@@ -213,11 +214,8 @@ await runTest(
       await page.evaluateOnNewDocument(() => {
         window.pointerKinds = new Set();
         addEventListener('pointerdown', (event) => window.pointerKinds.add(event.pointerType), true);
-        for (const name of ['showSaveFilePicker', 'showOpenFilePicker']) {
-          delete window[name];
-          delete Window.prototype[name];
-        }
       });
+      await withoutFilePickers(page);
     },
   },
 );

@@ -17,6 +17,7 @@ import {
   WAIT_MS,
   within,
   writeTemp,
+  withoutFilePickers,
 } from './harness.mjs';
 import { join } from 'node:path';
 
@@ -29,15 +30,6 @@ const kChoices =
   '「いいえ」…そのプログラムを消して、新しく始めます。';
 const kDamaged =
   '前に保存していなかったプログラムは、こわれていたので読みこめませんでした。新しいプログラムで始めます。';
-
-// Headless Chromium cannot answer a file chooser, so the page saves as a download, which the
-// test catches; every page of the test is made the same way.
-function withoutPickers() {
-  for (const name of ['showSaveFilePicker', 'showOpenFilePicker']) {
-    delete window[name];
-    delete Window.prototype[name];
-  }
-}
 
 const hex = (bytes) => Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
 
@@ -64,7 +56,7 @@ await runTest(
     const newTab = async (name) => {
       const page = await browser.newPage();
       watch(page, name);
-      await page.evaluateOnNewDocument(withoutPickers);
+      await withoutFilePickers(page);
       await page.goto(address, { waitUntil: 'load' });
       await ready(page);
       return page;
@@ -336,6 +328,6 @@ await runTest(
     check(problems.length === 0, 'the other tabs reported errors');
   },
   {
-    beforeLoad: (page) => page.evaluateOnNewDocument(withoutPickers),
+    beforeLoad: (page) => withoutFilePickers(page),
   },
 );

@@ -16,6 +16,7 @@ import {
   runTest,
   within,
   writeTemp,
+  withoutFilePickers,
 } from './harness.mjs';
 
 const cases = [
@@ -133,13 +134,6 @@ await runTest('The virtual light in the page runs what the transfer button sends
 }, {
   beforeLoad: async (page) => {
     await page.setViewport({ width: 1366, height: 768 });
-    // Headless Chromium cannot answer the file system pickers: the page opens through its file
-    // input and saves as a download, both of which the test can answer.
-    await page.evaluateOnNewDocument(() => {
-      for (const name of ['showSaveFilePicker', 'showOpenFilePicker']) {
-        delete window[name];
-        delete Window.prototype[name];
-      }
-    });
+    await withoutFilePickers(page);
   },
 });

@@ -17,6 +17,7 @@ import {
   runTest,
   within,
   writeTemp,
+  withoutFilePickers,
 } from './harness.mjs';
 import { installSerialDouble, replug, startBridge, startLight } from './serial_double.mjs';
 
@@ -200,13 +201,7 @@ try {
       beforeLoad: async (page) => {
         await page.setViewport({ width: 1366, height: 768 });
         await installSerialDouble(page, { bridgeUrl: bridge.url });
-        // Headless Chromium cannot answer the file pickers: the page saves as a download.
-        await page.evaluateOnNewDocument(() => {
-          for (const name of ['showSaveFilePicker', 'showOpenFilePicker']) {
-            delete window[name];
-            delete Window.prototype[name];
-          }
-        });
+        await withoutFilePickers(page);
       },
     },
   );

@@ -9,7 +9,17 @@ import { mkdtemp, chmod } from 'node:fs/promises';
 import { join } from 'node:path';
 import { buildInPage, colour, end, start, time, count, cell, soundOn, infraredOn } from './programs.mjs';
 import { BLUE, GREEN, OFF, PURPLE, RED, WHITE, YELLOW, LIGHT_BLUE, BRIGHT, DARK, LIT, UNLIT } from './programs.mjs';
-import { check, checkEqual, log, openThroughMenu, runCli, runTest, within, writeTemp } from './harness.mjs';
+import {
+  check,
+  checkEqual,
+  log,
+  openThroughMenu,
+  runCli,
+  runTest,
+  within,
+  withoutFilePickers,
+  writeTemp,
+} from './harness.mjs';
 
 const kCmPerPt = 2.54 / 72;
 const kTolerance = 0.05; // cm
@@ -129,11 +139,6 @@ async function privateFolders(temp) {
 // The page's print path, with the browser's print dialog replaced: what the page set up for it
 // is what the test prints, and "afterprint" ends it as the dialog closing would.
 function recordPrints() {
-  // Headless Chromium cannot answer the file system's pickers: files open through the chooser.
-  for (const name of ['showSaveFilePicker', 'showOpenFilePicker']) {
-    delete window[name];
-    delete Window.prototype[name];
-  }
   window.__prints = [];
   window.print = () => {
     window.__prints.push({ title: document.title, sheets: document.querySelectorAll('#worksheet .worksheet-page').length });
@@ -307,6 +312,7 @@ await runTest(
   {
     beforeLoad: async (page) => {
       await page.setViewport({ width: 1366, height: 900 });
+      await withoutFilePickers(page);
       await page.evaluateOnNewDocument(recordPrints);
     },
   },

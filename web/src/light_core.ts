@@ -49,16 +49,13 @@ export interface LightWords {
   deviceLost: string;
 }
 
-export interface LightCoreModule {
+export interface LightCoreModule extends CoreModule {
   VirtualLight: new () => CoreVirtualLight;
   Conversation: new (command: string, frame: Uint8Array) => CoreConversation;
-  repeatCounts(): string;
-  colourNames(): string;
   // JSON of LightWords.
   lightWords(): string;
-  withTeacherLine(sentence: string, detail: string): string;
 }
 
 export function lightCore(core: CoreModule): LightCoreModule {
-  return core as unknown as LightCoreModule;
+  return core as LightCoreModule;
 }
