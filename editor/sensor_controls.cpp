@@ -112,7 +112,6 @@ void SensorControls::buildControlA(QWidget *client)
         m_lightTiles[t] = tile;
     }
 
-    const QFont plusFont = windowsFont(QStringLiteral("Arial"), 15.75);
     for (int c = 0; c < kLightSlotCount; ++c) {
         auto *cell = new DropPicture(client);
         cell->setObjectName(QStringLiteral("picActionA%1").arg(c));
@@ -147,11 +146,11 @@ void SensorControls::buildControlA(QWidget *client)
                                          26),
                                    15.75,
                                    Qt::AlignCenter);
-            plus->setFont(plusFont);
-            // The face standing in for Arial may draw a wider "+" than the gap between the
-            // cells; then the box reaches over the cells' edges, and lets their clicks and drops
-            // through.
-            const int overhang = QFontMetrics(plusFont)
+            // In the window's own face: a Latin face only for the sign would cost the start-up
+            // a font of its own and its fallback search. A face may draw a wider "+" than the
+            // gap between the cells; then the box reaches over the cells' edges, and lets their
+            // clicks and drops through.
+            const int overhang = QFontMetrics(plus->font())
                                      .boundingRect(plus->rect(), Qt::AlignCenter, plus->text())
                                      .width()
                                  - plus->width();

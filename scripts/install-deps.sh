@@ -9,6 +9,8 @@ packages=(
     # Qt 6: Core, Widgets and Print Support (qt6-base-dev), Serial Port for the light's USB
     # adapter, Svg for the artwork
     qt6-base-dev qt6-serialport-dev qt6-svg-dev
+    # the installed faces' names read from fontconfig in one go at start-up
+    libfontconfig-dev
     # Qt's own texts (file and print dialogs, message box buttons) in Japanese
     qt6-translations-l10n
     # the Japanese face the windows and the printout use

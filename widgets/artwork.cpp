@@ -2,7 +2,6 @@
 
 #include "widgets/artwork_render.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
@@ -18,10 +17,6 @@ static void initialiseArtworkResource()
 
 namespace lumora {
 
-// Written at build time by lumora-prerender-artwork.
-extern const unsigned char kPrerenderedArtwork[];
-extern const std::size_t kPrerenderedArtworkSize;
-
 namespace {
 
 void ensureArtworkResource()
@@ -35,35 +30,38 @@ qreal applicationDevicePixelRatio()
     return qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
 }
 
-QString prerenderedKey(const QString &name, QSize size, qreal ratio)
+// The picture drawn at build time at `size` and `ratio`, or none.
+const PrerenderedPicture *prerendered(const QString &name, QSize size, qreal ratio)
 {
-    return QStringLiteral("%1/%2x%3@%4").arg(name).arg(size.width()).arg(size.height()).arg(ratio);
+    for (std::size_t i = 0; i < kPrerenderedPictureCount; ++i) {
+        const PrerenderedPicture &picture = kPrerenderedPictures[i];
+        if (picture.width == size.width() && picture.height == size.height()
+            && qreal(picture.ratio) == ratio && name == QLatin1StringView(picture.name))
+            return &picture;
+    }
+    return nullptr;
 }
 
-// The pictures drawn at build time, by name, size and ratio, and the files' own sizes: the
-// editor starts without parsing or drawing an SVG file for what was drawn ahead.
-struct Prerendered
+QSize prerenderedNaturalSize(const QString &name)
 {
-    QHash<QString, QByteArray> pngs;
-    QHash<QString, QSize> naturalSizes;
-};
+    for (std::size_t i = 0; i < kPrerenderedPictureCount; ++i) {
+        const PrerenderedPicture &picture = kPrerenderedPictures[i];
+        if (picture.naturalSize && name == QLatin1StringView(picture.name))
+            return {picture.width, picture.height};
+    }
+    return {};
+}
 
-const Prerendered &prerendered()
+// The pixels where they lie in the program: read-only, never copied while only drawn from.
+QImage prerenderedImage(const PrerenderedPicture &picture)
 {
-    static const Prerendered pictures = [] {
-        Prerendered found;
-        const QByteArray packed
-            = QByteArray::fromRawData(reinterpret_cast<const char *>(kPrerenderedArtwork),
-                                      static_cast<qsizetype>(kPrerenderedArtworkSize));
-        for (const PrerenderedArtwork &picture : unpackPrerenderedArtwork(packed)) {
-            found.pngs.insert(prerenderedKey(picture.name, picture.size, picture.devicePixelRatio),
-                              picture.png);
-            if (picture.naturalSize)
-                found.naturalSizes.insert(picture.name, picture.size);
-        }
-        return found;
-    }();
-    return pictures;
+    const int width = picture.width * picture.ratio;
+    const int height = picture.height * picture.ratio;
+    return QImage(kPrerenderedPixels + picture.offset,
+                  width,
+                  height,
+                  static_cast<qsizetype>(width) * 4,
+                  QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace
@@ -81,7 +79,7 @@ QSize artworkSize(const QString &name)
     if (known != knownSizes.constEnd())
         return *known;
 
-    QSize size = prerendered().naturalSizes.value(name);
+    QSize size = prerenderedNaturalSize(name);
     if (size.isEmpty()) {
         ensureArtworkResource();
         size = svgArtworkSize(artworkPath(name));
@@ -105,9 +103,10 @@ QPixmap artworkPixmap(const QString &name, const QSize &size, qreal devicePixelR
         return pixmap;
 
     QImage image;
-    const auto drawn = prerendered().pngs.constFind(prerenderedKey(name, size, devicePixelRatio));
-    if (drawn != prerendered().pngs.constEnd() && image.loadFromData(*drawn, "PNG")) {
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (const PrerenderedPicture *drawn = prerendered(name, size, devicePixelRatio)) {
+        image = prerenderedImage(*drawn);
+        // At ratio 1 the image keeps pointing at the program's pixels; another ratio copies
+        // them once, as QImage does for a ratio given to pixels it does not own.
         image.setDevicePixelRatio(devicePixelRatio);
     } else {
         ensureArtworkResource();
@@ -123,7 +122,7 @@ QPixmap artworkPixmap(const QString &name, const QSize &size, qreal devicePixelR
 
 bool artworkPrerendered(const QString &name, const QSize &size, qreal devicePixelRatio)
 {
-    return prerendered().pngs.contains(prerenderedKey(name, size, devicePixelRatio));
+    return prerendered(name, size, devicePixelRatio) != nullptr;
 }
 
 QPixmap artworkPixmap(const QString &name, const QSize &size)

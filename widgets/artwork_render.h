@@ -3,11 +3,11 @@
 // Drawing the SVG artwork into images: one routine for the program and for the build step that
 // draws the pictures ahead of time, so the two give the very same pixels.
 
-#include <QByteArray>
 #include <QImage>
-#include <QList>
 #include <QSize>
 #include <QString>
+
+#include <cstddef>
 
 namespace lumora {
 
@@ -20,18 +20,22 @@ QSize svgArtworkSize(const QString &path);
 // carries the ratio. Null when the file cannot be read.
 QImage renderSvgArtwork(const QString &path, QSize size, qreal devicePixelRatio);
 
-// One picture drawn ahead of time, as PNG.
-struct PrerenderedArtwork
+// One picture drawn ahead of time: its premultiplied ARGB pixels (one 32-bit word each, in the
+// machine's order, row after row) lie `offset` bytes into kPrerenderedPixels, so the program
+// shows them where they are mapped, without decoding or copying them.
+struct PrerenderedPicture
 {
-    QString name;
-    QSize size;
-    qreal devicePixelRatio = 1.0;
-    bool naturalSize = false; // the size the SVG file gives itself
-    QByteArray png;
+    const char *name;
+    int width; // device-independent pixels; the pixels are `ratio` times as many each way
+    int height;
+    int ratio;
+    bool naturalSize; // the size the SVG file gives itself
+    std::size_t offset;
 };
 
-QByteArray packPrerenderedArtwork(const QList<PrerenderedArtwork> &pictures);
-// Empty when `packed` is damaged.
-QList<PrerenderedArtwork> unpackPrerenderedArtwork(const QByteArray &packed);
+// Written at build time by lumora-prerender-artwork.
+extern const PrerenderedPicture kPrerenderedPictures[];
+extern const std::size_t kPrerenderedPictureCount;
+extern const unsigned char *const kPrerenderedPixels;
 
 } // namespace lumora

@@ -2,9 +2,14 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QSet>
 #include <QStringList>
 
 #include <optional>
+
+#if LUMORA_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace lumora {
 
@@ -70,13 +75,60 @@ bool looksSerif(const QString &family)
 // a Japanese locale, "IPAPGothic" under any other) and knows the other names as aliases:
 // hasFamily() answers for every name, families() and writingSystems() only for the listed one.
 // So the faces we know are looked for by name, the same under every locale.
+//
+// Every hasFamily() runs the name through the system's font rules and lists every family again,
+// which for the thirty names asked here was four tenths of the editor's start-up. Where the
+// fonts come from fontconfig, all names of every installed face (in every language) are read
+// from it once instead, from the configuration Qt has loaded or will load.
+class FamilyNames
+{
+public:
+    FamilyNames()
+    {
+#if LUMORA_HAVE_FONTCONFIG
+        FcPattern *pattern = FcPatternCreate();
+        FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, static_cast<char *>(nullptr));
+        FcFontSet *fonts = pattern != nullptr && objects != nullptr
+                               ? FcFontList(nullptr, pattern, objects)
+                               : nullptr;
+        if (fonts != nullptr) {
+            m_listed = true;
+            for (int i = 0; i < fonts->nfont; ++i) {
+                FcChar8 *family = nullptr;
+                for (int k = 0;
+                     FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &family) == FcResultMatch;
+                     ++k)
+                    m_names.insert(
+                        QString::fromUtf8(reinterpret_cast<const char *>(family)).toCaseFolded());
+            }
+            FcFontSetDestroy(fonts);
+        }
+        if (objects != nullptr)
+            FcObjectSetDestroy(objects);
+        if (pattern != nullptr)
+            FcPatternDestroy(pattern);
+#endif
+    }
+
+    bool has(const QString &family) const
+    {
+        // Names compare as the font database compares them, without regard to case.
+        return m_listed ? m_names.contains(family.toCaseFolded())
+                        : QFontDatabase::hasFamily(family);
+    }
+
+private:
+    bool m_listed = false;
+    QSet<QString> m_names;
+};
+
 template<std::size_t N>
-QStringList installed(const std::array<const char *, N> &wanted)
+QStringList installed(const FamilyNames &names, const std::array<const char *, N> &wanted)
 {
     QStringList found;
     for (const char *family : wanted) {
         const QString name = QString::fromUtf8(family);
-        if (QFontDatabase::hasFamily(name))
+        if (names.has(name))
             found.append(name);
     }
     return found;
@@ -108,18 +160,19 @@ struct InstalledFaces
 
     InstalledFaces()
     {
-        proportionalJapanese = installed(kProportionalJapaneseFaces);
+        const FamilyNames names;
+        proportionalJapanese = installed(names, kProportionalJapaneseFaces);
         if (proportionalJapanese.isEmpty())
             proportionalJapanese = otherJapaneseFaces();
-        fixedPitchJapanese = installed(kFixedPitchJapaneseFaces);
+        fixedPitchJapanese = installed(names, kFixedPitchJapaneseFaces);
         for (const QString &face : std::as_const(proportionalJapanese)) {
             if (!fixedPitchJapanese.contains(face))
                 fixedPitchJapanese.append(face);
         }
         // Japanese text in a Latin face comes in the windows' Japanese face, not in whatever
         // the system's rules pick for the missing glyphs.
-        sans = installed(kSansFaces) + proportionalJapanese;
-        arial = installed(kArialFaces) + proportionalJapanese;
+        sans = installed(names, kSansFaces) + proportionalJapanese;
+        arial = installed(names, kArialFaces) + proportionalJapanese;
     }
 
     const QStringList &standingFor(const QString &faceName) const
@@ -134,14 +187,20 @@ struct InstalledFaces
     }
 };
 
-// Built at the first font the windows ask for, built again when the substitutions are
-// registered. Fonts are made on the GUI thread only.
-std::optional<InstalledFaces> &installedHere()
+std::optional<InstalledFaces> &knownFaces()
 {
     static std::optional<InstalledFaces> faces;
+    return faces;
+}
+
+// Looked for at the first font the windows ask for, or when the substitutions are registered,
+// whichever comes first. Fonts are made on the GUI thread only.
+const InstalledFaces &installedHere()
+{
+    std::optional<InstalledFaces> &faces = knownFaces();
     if (!faces)
         faces.emplace();
-    return faces;
+    return *faces;
 }
 
 } // namespace
@@ -150,18 +209,18 @@ QStringList installedFaces(const QString &faceName)
 {
     if (!isOneOf(faceName, kJapaneseFaceNames) && !isOneOf(faceName, kLatinFaceNames))
         return {faceName};
-    return installedHere()->standingFor(faceName);
+    return installedHere().standingFor(faceName);
 }
 
 QString japaneseFontFamily()
 {
-    const QStringList &faces = installedHere()->proportionalJapanese;
+    const QStringList &faces = installedHere().proportionalJapanese;
     return faces.isEmpty() ? QString() : faces.first();
 }
 
 QString sansFontFamily()
 {
-    const QStringList &faces = installedHere()->sans;
+    const QStringList &faces = installedHere().sans;
     return faces.isEmpty() ? QString() : faces.first();
 }
 
@@ -189,7 +248,11 @@ QFont applicationFont()
 
 void registerFontSubstitutions()
 {
-    installedHere().emplace();
+    // Looked for again when called once more: faces may have been installed since.
+    static bool registeredBefore = false;
+    if (registeredBefore || !knownFaces())
+        knownFaces().emplace();
+    registeredBefore = true;
     // QFont::insertSubstitutions skips names already in the list, so a second call adds only
     // faces installed since the first.
     for (const char *alias : kJapaneseFaceNames) {

@@ -1,17 +1,21 @@
 // lumora-prerender-artwork: draws the windows' pictures at build time, so that the editor does
 // not parse and draw SVG files while it starts.
 //
-//   lumora-prerender-artwork OUT.cpp
+//   lumora-prerender-artwork [--array] OUT.cpp PIXELS.bin
 //
-// Writes a C++ source that holds every picture of the artwork table at its own size, and at
-// the other sizes the windows ask for, for pixel ratios 1 and 2, packed as PNG. A size not
-// drawn here is drawn from the SVG file when it is first asked for.
+// Draws every picture of the artwork table at its own size, and at the other sizes the windows
+// ask for, for pixel ratios 1 and 2, and writes their raw pixels one after another to
+// PIXELS.bin and a C++ source with the table of them to OUT.cpp. The source takes the pixels
+// into the program as they are (the assembler's .incbin), so the editor neither decodes nor
+// copies a picture to show it; with --array (systems whose objects are not ELF) it holds them as a
+// byte array instead. A size not drawn here is drawn from the SVG file when it is first asked
+// for.
 
 #include "widgets/artwork.h"
 #include "widgets/artwork_render.h"
 
-#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
 
@@ -49,25 +53,54 @@ constexpr ExtraSize kExtraSizes[] = {
     {"light_on", {32, 32}},
     {"light_off", {32, 32}},
 };
-constexpr qreal kRatios[] = {1.0, 2.0};
+constexpr int kRatios[] = {1, 2};
 
-bool draw(QList<lumora::PrerenderedArtwork> &pictures,
+struct Drawn
+{
+    QString name;
+    QSize size;
+    int ratio;
+    bool naturalSize;
+    std::size_t offset;
+};
+
+bool draw(QList<Drawn> &pictures,
+          QByteArray &pixels,
           const QString &name,
           QSize size,
-          bool naturalSize)
+          bool naturalSize,
+          int ratio)
 {
-    for (const qreal ratio : kRatios) {
-        const QImage image = lumora::renderSvgArtwork(lumora::svgArtworkPath(name), size, ratio);
-        if (image.isNull()) {
-            std::fprintf(stderr, "cannot draw %s\n", qPrintable(name));
-            return false;
-        }
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG"))
-            return false;
-        pictures.append({name, size, ratio, naturalSize, png});
+    const QImage image = lumora::renderSvgArtwork(lumora::svgArtworkPath(name), size, ratio);
+    if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied) {
+        std::fprintf(stderr, "cannot draw %s\n", qPrintable(name));
+        return false;
+    }
+    pictures.append({name, size, ratio, naturalSize, static_cast<std::size_t>(pixels.size())});
+    // Row by row: the image's own rows may be padded, the program's are not.
+    const auto rowBytes = static_cast<qsizetype>(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y)
+        pixels.append(reinterpret_cast<const char *>(image.constScanLine(y)), rowBytes);
+    return true;
+}
+
+QByteArray cString(const QByteArray &text)
+{
+    QByteArray quoted = "\"";
+    for (const char c : text) {
+        if (c == '\\' || c == '"')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
     }
     return true;
 }
@@ -77,42 +110,86 @@ bool draw(QList<lumora::PrerenderedArtwork> &pictures,
 int main(int argc, char *argv[])
 {
     QGuiApplication application(argc, argv);
-    if (argc != 2) {
-        std::fputs("usage: lumora-prerender-artwork OUT.cpp\n", stderr);
+    QStringList arguments = application.arguments().mid(1);
+    const bool asArray = arguments.removeAll(QStringLiteral("--array")) > 0;
+    if (arguments.size() != 2) {
+        std::fputs("usage: lumora-prerender-artwork [--array] OUT.cpp PIXELS.bin\n", stderr);
         return 2;
     }
     initialiseArtworkResource();
 
-    QList<lumora::PrerenderedArtwork> pictures;
+    struct Wanted
+    {
+        QString name;
+        QSize size;
+        bool naturalSize;
+    };
+    QList<Wanted> wanted;
     for (const lumora::ArtworkEntry &entry : lumora::kArtworkTable) {
         const QString name = QString::fromLatin1(entry.name);
         // The file's own size is what a window gets when it names no size.
-        if (!draw(pictures, name, lumora::svgArtworkSize(lumora::svgArtworkPath(name)), true))
-            return 1;
+        wanted.append({name, lumora::svgArtworkSize(lumora::svgArtworkPath(name)), true});
     }
-    for (const ExtraSize &extra : kExtraSizes) {
-        if (!draw(pictures, QString::fromLatin1(extra.name), extra.size, false))
-            return 1;
+    for (const ExtraSize &extra : kExtraSizes)
+        wanted.append({QString::fromLatin1(extra.name), extra.size, false});
+
+    // One ratio after the other: a screen uses only one, and the pages the pictures of the
+    // other lie in are then never read in beside them.
+    QList<Drawn> pictures;
+    QByteArray pixels;
+    for (const int ratio : kRatios) {
+        for (const Wanted &picture : std::as_const(wanted)) {
+            if (!draw(pictures, pixels, picture.name, picture.size, picture.naturalSize, ratio))
+                return 1;
+        }
     }
 
-    const QByteArray packed = lumora::packPrerenderedArtwork(pictures);
     QByteArray source = "// Generated by lumora-prerender-artwork; do not edit.\n"
-                        "#include <cstddef>\n"
-                        "namespace lumora {\n"
-                        "extern const unsigned char kPrerenderedArtwork[];\n"
-                        "extern const std::size_t kPrerenderedArtworkSize;\n"
-                        "const unsigned char kPrerenderedArtwork[] = {";
-    for (qsizetype i = 0; i < packed.size(); ++i) {
-        if (i % 24 == 0)
-            source += "\n";
-        source += QByteArray::number(static_cast<unsigned char>(packed[i])) + ',';
+                        "#include \"widgets/artwork_render.h\"\n";
+    if (asArray) {
+        source += "namespace {\nalignas(16) const unsigned char kPixels[] = {";
+        for (qsizetype i = 0; i < pixels.size(); ++i) {
+            if (i % 24 == 0)
+                source += "\n";
+            source += QByteArray::number(static_cast<unsigned char>(pixels[i])) + ',';
+        }
+        source += "\n};\n} // namespace\n";
+    } else {
+        // The path is quoted twice: once for the assembler, once for the C++ string it is in.
+        const QByteArray binary = cString(QFileInfo(arguments.at(1)).absoluteFilePath().toUtf8());
+        source += "asm(\".pushsection .rodata\\n.balign 16\\n"
+                  ".globl lumora_prerendered_artwork_pixels\\n"
+                  ".hidden lumora_prerendered_artwork_pixels\\n"
+                  "lumora_prerendered_artwork_pixels:\\n.incbin \" "
+                  + cString(binary)
+                  + " \"\\n.popsection\\n\");\n"
+                    "extern \"C\" const unsigned char lumora_prerendered_artwork_pixels[];\n"
+                    "namespace {\nconst unsigned char *const kPixels = "
+                    "lumora_prerendered_artwork_pixels;\n"
+                    "} // namespace\n";
     }
-    source += "\n};\nconst std::size_t kPrerenderedArtworkSize = sizeof(kPrerenderedArtwork);\n"
-              "} // namespace lumora\n";
-    QSaveFile out(QString::fromLocal8Bit(argv[1]));
-    if (!out.open(QIODevice::WriteOnly) || out.write(source) != source.size() || !out.commit()) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    source += "namespace lumora {\n"
+              "extern const PrerenderedPicture kPrerenderedPictures[];\n"
+              "const PrerenderedPicture kPrerenderedPictures[] = {\n";
+    for (const Drawn &picture : pictures) {
+        source += "    {" + cString(picture.name.toLatin1()) + ", "
+                  + QByteArray::number(picture.size.width()) + ", "
+                  + QByteArray::number(picture.size.height()) + ", "
+                  + QByteArray::number(picture.ratio) + ", "
+                  + (picture.naturalSize ? "true" : "false") + ", "
+                  + QByteArray::number(static_cast<qulonglong>(picture.offset)) + "},\n";
+    }
+    source += "};\n"
+              "extern const std::size_t kPrerenderedPictureCount;\n"
+              "const std::size_t kPrerenderedPictureCount = "
+              + QByteArray::number(pictures.size())
+              + ";\n"
+                "extern const unsigned char *const kPrerenderedPixels;\n"
+                "const unsigned char *const kPrerenderedPixels = kPixels;\n"
+                "} // namespace lumora\n";
+    // The pixels first: the source names them, and a build that stops between the two leaves a
+    // source whose pixels are there.
+    if (!writeFile(arguments.at(1), asArray ? QByteArray() : pixels))
         return 1;
-    }
-    return 0;
+    return writeFile(arguments.at(0), source) ? 0 : 1;
 }
