@@ -1,5 +1,7 @@
 #include "device/device_worker.h"
 
+#include "device/port_discovery.h"
+
 #include <algorithm>
 
 namespace lumora {
@@ -62,6 +64,13 @@ void DeviceWorker::runDiagnosis(quint64 id, const QString &requestedPort)
     emit diagnosisFinished(id, runConnectionDiagnosis(sources));
 }
 
+void DeviceWorker::runDiscovery(quint64 id, const SerialDeviceMap &map)
+{
+    PortDiscovery discovery(map);
+    discovery.findDevicePort();
+    emit discoveryFinished(id, discovery.discoveredPort());
+}
+
 DeviceLink::DeviceLink(QObject *parent)
     : QObject(parent)
     , m_worker(new DeviceWorker)
@@ -94,6 +103,13 @@ DeviceLink::DeviceLink(QObject *parent)
             [this](quint64 id, const ConnectionDiagnosis &diagnosis) {
                 --m_pending;
                 emit diagnosisFinished(id, diagnosis);
+            });
+    connect(m_worker,
+            &DeviceWorker::discoveryFinished,
+            this,
+            [this](quint64 id, const QString &port) {
+                --m_pending;
+                emit discoveryFinished(id, port);
             });
     m_thread.start();
 }
@@ -176,6 +192,17 @@ quint64 DeviceLink::transfer(const QString &portName, const TransferFrame &frame
                    portName,
                    QByteArray(reinterpret_cast<const char *>(frame.data()),
                               static_cast<qsizetype>(frame.size())));
+}
+
+quint64 DeviceLink::discover(const SerialDeviceMap &map)
+{
+    const quint64 id = m_nextId++;
+    ++m_pending;
+    DeviceWorker *worker = m_worker;
+    const SerialDeviceMap *where = &map;
+    QMetaObject::invokeMethod(
+        m_worker, [worker, id, where] { worker->runDiscovery(id, *where); }, Qt::QueuedConnection);
+    return id;
 }
 
 } // namespace lumora

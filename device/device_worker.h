@@ -2,6 +2,7 @@
 
 #include "device/connection_diagnosis.h"
 #include "device/device_commands.h"
+#include "device/serial_device_map.h"
 
 #include <QObject>
 #include <QThread>
@@ -34,8 +35,13 @@ public slots:
                     const QByteArray &frame);
     void runDiagnosis(quint64 id, const QString &requestedPort);
 
+public:
+    // Called on the device thread through a queued functor (the map is not a meta type).
+    void runDiscovery(quint64 id, const SerialDeviceMap &map);
+
 signals:
     void checkFinished(quint64 id, const lumora::CheckResult &result);
+    void discoveryFinished(quint64 id, const QString &port);
     void commandFinished(quint64 id,
                          lumora::DeviceRequest request,
                          const lumora::CommandResult &result);
@@ -73,9 +79,14 @@ public:
     // else empty). In line with the other requests, so it never opens a port one of them has
     // open.
     quint64 diagnose(const QString &requestedPort);
+    // Looks through `map` for the light's adapter, as PortDiscovery does; the port found (empty
+    // when none) comes back with discoveryFinished. The map is read on the device thread, so it
+    // must outlive this link and be safe to read from another thread.
+    quint64 discover(const SerialDeviceMap &map);
 
 signals:
     void checkFinished(quint64 id, const lumora::CheckResult &result);
+    void discoveryFinished(quint64 id, const QString &port);
     void commandFinished(quint64 id,
                          lumora::DeviceRequest request,
                          const lumora::CommandResult &result);

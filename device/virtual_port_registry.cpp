@@ -174,8 +174,11 @@ QList<SerialDeviceEntry> registeredVirtualPorts()
         return {};
     QList<SerialDeviceEntry> entries;
     QDir dir(folder);
-    for (const QString &name :
-         dir.entryList({QStringLiteral("*") + kEntrySuffix}, QDir::Files, QDir::Name)) {
+    // Matched by hand rather than with a name filter: QDir turns a wildcard into a regular
+    // expression, which loads and compiles the expression engine on every look at the ports.
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        if (!name.endsWith(kEntrySuffix, Qt::CaseInsensitive))
+            continue;
 #if defined(Q_OS_UNIX)
         // A light whose process died without unplugging is gone too.
         if (!processAlive(name.section(u'-', 0, 0).toLongLong())) {

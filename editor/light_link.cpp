@@ -37,6 +37,7 @@ LightLink::LightLink(frmMain &window, std::unique_ptr<SerialDeviceMap> map, QObj
     connect(&m_link, &DeviceLink::checkFinished, this, &LightLink::onCheckFinished);
     connect(&m_link, &DeviceLink::commandFinished, this, &LightLink::onCommandFinished);
     connect(&m_link, &DeviceLink::diagnosisFinished, this, &LightLink::onDiagnosisFinished);
+    connect(&m_link, &DeviceLink::discoveryFinished, this, &LightLink::onDiscoveryFinished);
     connect(&m_window, &frmMain::deviceHelpRequested, this, &LightLink::showConnectionDoctor);
 
     connect(&m_window, &frmMain::transferRequested, this, &LightLink::transferProgram);
@@ -54,21 +55,32 @@ LightLink::~LightLink() = default;
 
 void LightLink::checkAtStartUp(const QString &portOverride)
 {
-    QString port = portOverride;
-    if (port.isEmpty()) {
-        PortDiscovery discovery(*m_map);
-        discovery.findDevicePort();
-        port = discovery.discoveredPort();
-        // Start-up names the port with a colon after it, as the light's tools always have.
-        if (!port.isEmpty())
-            port += u':';
+    // The window says it looks for the light from its first frame; the adapter is looked for on
+    // the device thread, so neither the search nor the check holds that frame back.
+    m_window.showDeviceLook(frmMain::DeviceLook::Checking);
+    if (portOverride.isEmpty()) {
+        m_startUpDiscovery = m_link.discover(*m_map);
+        return;
     }
+    checkStartUpPort(portOverride);
+}
+
+void LightLink::onDiscoveryFinished(quint64 id, const QString &port)
+{
+    if (id == 0 || id != m_startUpDiscovery)
+        return;
+    m_startUpDiscovery = 0;
+    // Start-up names the port with a colon after it, as the light's tools always have.
+    checkStartUpPort(port.isEmpty() ? port : port + u':');
+}
+
+void LightLink::checkStartUpPort(const QString &port)
+{
     m_window.setPortName(port);
     if (port.isEmpty()) {
         finishStartUp(false);
         return;
     }
-    m_window.showDeviceLook(frmMain::DeviceLook::Checking);
     m_startUpCheck = m_link.check(port);
 }
 

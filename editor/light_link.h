@@ -32,11 +32,12 @@ public:
 
     void setFixedPort(const QString &port) { m_fixedPort = port; }
 
-    // The start-up device check: looks for the adapter (or takes `portOverride`), shows the
-    // checking look and asks the device worker, so the window can show at once. The answer
-    // brings the beep and the connected look, or the warning, and then starts the monitor.
+    // The start-up device check: shows the checking look, and has the device worker look for
+    // the adapter (or take `portOverride`) and ask the light, so the window shows at once. The
+    // answer brings the beep and the connected look, or the warning, and then starts the
+    // monitor.
     void checkAtStartUp(const QString &portOverride);
-    bool startUpCheckPending() const { return m_startUpCheck != 0; }
+    bool startUpCheckPending() const { return m_startUpDiscovery != 0 || m_startUpCheck != 0; }
 
     // Starts heartBeatTimer; until then the monitor does nothing.
     void startMonitor();
@@ -66,6 +67,8 @@ signals:
 
 private:
     QString discoverPort() const;
+    void onDiscoveryFinished(quint64 id, const QString &port);
+    void checkStartUpPort(const QString &port);
     void finishStartUp(bool present);
     void onCheckFinished(quint64 id, const CheckResult &result);
     void onCommandFinished(quint64 id, DeviceRequest request, const CommandResult &result);
@@ -81,6 +84,7 @@ private:
     DeviceLink m_link;
     QTimer m_heartBeatTimer;
     QString m_fixedPort;
+    quint64 m_startUpDiscovery = 0;
     quint64 m_startUpCheck = 0;
     quint64 m_monitorCheck = 0;
     quint64 m_pendingStart = 0;

@@ -433,11 +433,13 @@ public:
         const QString path = QFile::decodeName(m_path);
         const QString folder = QFileInfo(path).path();
         const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-kLeftScratchAgeSeconds);
-        QDirIterator scratch(folder,
-                             {kScratchPrefix + u'*'},
-                             QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        // Matched by hand rather than with a name filter, which QDir would compile into a
+        // regular expression (loading the expression engine for this alone).
+        QDirIterator scratch(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
         while (scratch.hasNext()) {
             scratch.next();
+            if (!scratch.fileName().startsWith(kScratchPrefix, Qt::CaseInsensitive))
+                continue;
             struct stat info
             {};
             const QByteArray name = QFile::encodeName(scratch.filePath());

@@ -146,7 +146,8 @@ private slots:
         LightLink link(window, createSystemSerialDeviceMap());
         QSignalSpy startUp(&link, &LightLink::startUpChecked);
         link.checkAtStartUp(QString());
-        QVERIFY(!startUp.isEmpty());
+        // The adapter is looked for on the device thread.
+        QVERIFY(!startUp.isEmpty() || startUp.wait(10000));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.deviceLook(), frmMain::DeviceLook::NoDevice);
