@@ -1,11 +1,11 @@
 #include "editor/main_window.h"
 
 #include "editor/repeat_count_dialog.h"
+#include "editor/report_opener.h"
 #include "editor/spoken_names.h"
 #include "editor/window_parts.h"
 #include "files/file_access.h"
 #include "model/program_file.h"
-#include "report/report_window.h"
 #include "widgets/about_window.h"
 #include "widgets/accessible_control.h"
 #include "widgets/artwork.h"
@@ -112,7 +112,12 @@ frmMain::frmMain(QWidget *parent)
 
     refreshFromModel();
     showDeviceConnected(false);
-    setFixedSize(sizeHint());
+    // The client has a fixed size and the bars only lie above and below it, so the window is
+    // their sum: the main window's own size hint would first lay out its dock and tool bar
+    // areas, a good part of the start-up.
+    setFixedSize(kClientSize.width(),
+                 menuBar()->sizeHint().height() + kClientSize.height()
+                     + statusBar()->sizeHint().height());
 }
 
 frmMain::~frmMain() = default;
@@ -764,10 +769,13 @@ void frmMain::showReport()
 {
     // Each opening shows the program as it is now; the pupil's details come back from the
     // settings, the impressions from the last opening over the same report.
-    frmPrint window(m_reportTexts, this);
-    window.keepImpressionsIn(this);
-    window.py_init_txt2(QString::fromStdString(getProgramText(m_program, m_reportTexts)));
-    window.py_init_txt3(QString::fromStdString(getSensorText(m_program, m_reportTexts)));
+    const std::optional<DialogMessage> failure
+        = openReport(this,
+                     m_reportTexts,
+                     QString::fromStdString(getProgramText(m_program, m_reportTexts)),
+                     QString::fromStdString(getSensorText(m_program, m_reportTexts)));
+    if (failure)
+        m_dialogs->showMessage(this, *failure);
 }
 
 bool frmMain::openFile()

@@ -5,8 +5,10 @@
 #include "editor/editor_controls.h"
 #include "editor/main_window.h"
 #include "editor/repeat_count_dialog.h"
+#include "editor/report_opener.h"
 #include "model/light_program.h"
 #include "model/transfer_frame.h"
+#include "report/report_opening.h"
 #include "report/report_window.h"
 #include "widgets/marker_panel.h"
 #include "widgets/picture_slider.h"
@@ -99,6 +101,9 @@ class KeyboardComposingTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The report window linked in, so the tests can reach into it (the program loads it as a
+    // module; report_opener_test covers that).
+    void initTestCase() { lumora::setReportOpener(&lumora::openReportWindow); }
     void keyboardComposesWhatTheMouseDoes();
     void refusedPutDownKeepsTheTile_data();
     void refusedPutDownKeepsTheTile();

@@ -5,9 +5,11 @@
 #include "editor/editor_controls.h"
 #include "editor/main_window.h"
 #include "editor/repeat_count_dialog.h"
+#include "editor/report_opener.h"
 #include "model/light_program.h"
 #include "model/program_file.h"
 #include "model/transfer_frame.h"
+#include "report/report_opening.h"
 #include "report/report_window.h"
 #include "scripted_dialogs.h"
 #include "widgets/artwork.h"
@@ -659,7 +661,13 @@ class MainWindowTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { g_nextMessageHandler = qInstallMessageHandler(dropOffscreenNotices); }
+    void initTestCase()
+    {
+        g_nextMessageHandler = qInstallMessageHandler(dropOffscreenNotices);
+        // The report window linked in, so the tests can reach into it (the program loads it
+        // as a module; report_opener_test covers that).
+        setReportOpener(&openReportWindow);
+    }
     void cleanupTestCase() { qInstallMessageHandler(g_nextMessageHandler); }
 
     // Steps

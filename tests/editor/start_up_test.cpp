@@ -395,6 +395,7 @@ private slots:
     void discoveredLightIsNamedWithAColon();
     void noAdapterFound();
     void windowShowsWhileTheLightIsAsked();
+    void printingIsNotLoadedToStart();
     void instanceLockInProcess();
     void secondEditorEndsSilently();
     void lockOfAKilledEditorDoesNotBlock();
@@ -795,6 +796,26 @@ void StartUpTest::instanceLockInProcess()
     QVERIFY(!QFile::exists(runtime.lockPath()));
     InstanceLock again;
     QVERIFY(again.tryAcquire());
+}
+
+// Printing (Qt Print Support, the report module) is loaded when a pupil first opens the report,
+// not while the editor starts: the editor that has checked its light has neither mapped.
+void StartUpTest::printingIsNotLoadedToStart()
+{
+    PrivateRuntime runtime;
+    QVERIFY(runtime.isValid());
+    sim::PtyLight light;
+    std::string error;
+    QVERIFY2(light.plugIn(&error), error.c_str());
+
+    EditorProcess editor(runtime.path(), QString::fromStdString(light.portPath()));
+    QVERIFY(editor.start());
+    QVERIFY(editor.reachesTheLight(light));
+    const QByteArray maps = readAll(
+        QStringLiteral("/proc/%1/maps").arg(editor.process().processId()));
+    QVERIFY(maps.contains("libQt6Widgets"));
+    QVERIFY2(!maps.contains("libQt6PrintSupport"), "Qt Print Support is loaded");
+    QVERIFY2(!maps.contains("liblumora-report"), "the report module is loaded");
 }
 
 void StartUpTest::secondEditorEndsSilently()

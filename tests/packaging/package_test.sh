@@ -60,6 +60,7 @@ expected_files=(
     ./usr/bin/lumora
     ./usr/bin/lumora-cli
     ./usr/bin/lumora-cli-print
+    ./usr/lib/lumora/liblumora-report.so
     "./usr/share/applications/$app_id.desktop"
     "./usr/share/metainfo/$app_id.metainfo.xml"
     ./usr/share/mime/packages/lumora.xml
@@ -143,7 +144,7 @@ dpkg-deb -x "$deb" "$root"
 
 # Every library the programs link must come from a package the Depends line names, so that
 # dpkg-shlibdeps did its work: a missing Qt library would only show when a pupil starts it.
-for program in lumora lumora-cli lumora-cli-print; do
+for program in lumora lumora-cli lumora-cli-print ../lib/lumora/liblumora-report.so; do
     binary=$root/usr/bin/$program
     if readelf -d "$binary" | grep -Eq '\((RPATH|RUNPATH)\)'; then
         problem "$program keeps a library search path from the build:" \
@@ -390,6 +391,10 @@ if [ -x "$root/usr/bin/lumora-cli" ]; then
     fi
 fi
 if [ -x "$root/usr/bin/lumora" ]; then
+    # Printing is the report module's, loaded when a pupil opens the report.
+    if readelf -d "$root/usr/bin/lumora" | grep -Eq 'NEEDED.*libQt6PrintSupport'; then
+        problem "lumora links Qt Print Support; the report module should bring it"
+    fi
     # Qt's caches live as long as the process; leaks are not the point here.
     if ! output=$(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
         QT_QPA_PLATFORM=offscreen "$root/usr/bin/lumora" --version 2>"$work/stderr"); then
