@@ -1,6 +1,7 @@
 #include "app/cli_command_line.h"
 
 #include "device/connection_diagnosis.h"
+#include "device/seats.h"
 #include "files/file_access.h"
 
 #include <algorithm>
@@ -35,6 +36,16 @@ Commands:
   start        Start the program on the light.
   stop         Stop the program on the light.
   send FILE    Stop the light, send it the program in FILE and wait for its answer.
+  seats        List the lights' adapters, one line each in the order they are listed, as
+               "USB-PATH<TAB>SEAT<TAB>PORT<TAB>OUTCOME<TAB>REASON": where the cable is
+               plugged in, the seat name given to that place (empty when none), the port,
+               and whether a light answers there, in the words and exit status of
+               check --all. Unplug a light and list again to see which line it was.
+  seats name PLACE NAME
+               Give the place PLACE the seat name NAME in your own seats file. PLACE is a
+               USB path as seats lists it (1-1.4.2), or a port (/dev/ttyUSB0), which
+               stands for the USB path it is plugged in at now. An empty NAME ("") takes
+               your name for PLACE away.
   doctor       Say why the light can or cannot be reached (in Japanese: the cause for
                the pupil, then the fix for the teacher), then probe the light as check
                does. Exit status 0 when the light answered, 4 otherwise.
@@ -52,6 +63,23 @@ each on its own line in the order the adapters are listed, as
 lost (the adapter went away) or no-port (its port could not be opened). Exit status 0
 when every light acknowledged, 4 when no adapter was found or none of their ports
 could be opened, 3 otherwise.
+
+A light's seat is where its cable is plugged in: its USB path, which stays the
+same when the cable goes back into the same socket, while port names follow the
+order the cables were plugged in. A port without a USB path (a built-in port, the
+virtual light) is named by the port itself. Seat names are read from your
+$XDG_CONFIG_HOME/Lumora/seats.conf and from the room's file: Lumora/seats.conf in
+the first folder of $XDG_CONFIG_DIRS (/etc/xdg) that has one, or the file named by
+the key Classroom/SeatsFile in Lumora/Lumora.conf there. Your names go before the
+room's. Each line is "PLACE=NAME". Once there are seat names, every line of --all
+starts with the port's seat name, empty for a port without one:
+"SEAT<TAB>PORT<TAB>OUTCOME<TAB>REASON"; doctor puts the seat before the port too.
+
+check, start, stop and send take --seat NAME, as often as needed, in place of --all:
+the lights of those seats only, one line each as with --all (--all may be given too,
+and changes nothing). A seat whose light is not plugged in gets a line with an empty
+port and the outcome no-port. A seat name that no seats file gives is a wrong
+command line, and the known seat names are listed.
 
 FILE is read the way File Open reads it. A file that cannot be read, is not a regular
 file (a folder, a device, a pipe), is longer than 4096 bytes, is shorter than 76 bytes or
@@ -72,7 +100,7 @@ struct CommandShape
     bool talksToLight;
 };
 
-constexpr std::array<CommandShape, 10> kCommands = {{
+constexpr std::array<CommandShape, 11> kCommands = {{
     {"print", true, false},
     {"frame", true, false},
     {"image", true, false},
@@ -83,7 +111,11 @@ constexpr std::array<CommandShape, 10> kCommands = {{
     {"stop", false, true},
     {"send", true, true},
     {"doctor", false, true},
+    {"seats", false, false},
 }};
+
+// seats name PLACE NAME
+constexpr std::string_view kSeatsName = "name";
 
 QString *worksheetOption(WorksheetOptions &options, std::string_view name)
 {
@@ -144,6 +176,20 @@ std::optional<CliCommandLine> readCliCommandLine(std::span<char *> arguments, in
                 return answered(usageError("--port needs a device path"));
         } else if (argument == "--all") {
             line.everyLight = true;
+        } else if (argument == "--seat" || argument.starts_with("--seat=")) {
+            QString seat;
+            if (argument == "--seat") {
+                if (i + 1 >= arguments.size())
+                    return answered(usageError("--seat needs a seat name"));
+                seat = QString::fromLocal8Bit(arguments[++i]);
+            } else {
+                seat = QString::fromLocal8Bit(argument.substr(7).data());
+            }
+            seat = seat.trimmed();
+            if (seat.isEmpty())
+                return answered(usageError("--seat needs a seat name"));
+            if (!line.seats.contains(seat))
+                line.seats.append(seat);
         } else if (argument == "--pdf") {
             if (i + 1 >= arguments.size())
                 return answered(usageError("--pdf needs a value"));
@@ -169,7 +215,24 @@ std::optional<CliCommandLine> readCliCommandLine(std::span<char *> arguments, in
                                     [command](const CommandShape &c) { return c.name == command; });
     if (shape == kCommands.end())
         return answered(usageError("unknown command '" + std::string(command) + "'"));
-    if (positional.size() != (shape->takesFile ? 2u : 1u)) {
+    const bool namingSeat = command == "seats" && positional.size() > 1
+                            && positional[1] == kSeatsName;
+    if (namingSeat) {
+        if (positional.size() != 4)
+            return answered(usageError("seats name takes a PLACE and a NAME"));
+        line.namingSeat = true;
+        line.seatPlace = QString::fromLocal8Bit(positional[2].data()).trimmed();
+        line.seatName = QString::fromLocal8Bit(positional[3].data()).trimmed();
+        if (line.seatPlace.isEmpty())
+            return answered(usageError("seats name needs a PLACE"));
+        if (!line.seatName.isEmpty() && !seatNameProblem(line.seatName).isEmpty()) {
+            return answered(usageError("'" + visibleText(line.seatName).toStdString()
+                                       + "' cannot be a seat name: at most "
+                                       + std::to_string(kMaxSeatNameLength)
+                                       + " characters, without line breaks or other invisible "
+                                         "ones"));
+        }
+    } else if (positional.size() != (shape->takesFile ? 2u : 1u)) {
         return answered(
             usageError(std::string(command)
                        + (shape->takesFile ? " takes exactly one FILE" : " takes no FILE")));
@@ -189,6 +252,12 @@ std::optional<CliCommandLine> readCliCommandLine(std::span<char *> arguments, in
             return answered(usageError(std::string(command) + " takes no --all"));
         if (!line.port.isEmpty())
             return answered(usageError("--all and --port exclude each other"));
+    }
+    if (!line.seats.isEmpty()) {
+        if (!shape->talksToLight || command == "doctor")
+            return answered(usageError(std::string(command) + " takes no --seat"));
+        if (!line.port.isEmpty())
+            return answered(usageError("--seat and --port exclude each other"));
     }
     if (command == "print" && line.pdf.isEmpty())
         return answered(usageError("print needs --pdf OUT"));

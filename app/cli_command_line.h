@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -55,6 +56,11 @@ struct CliCommandLine
     bool talksToLight = false;
     QString port; // --port, as given
     bool everyLight = false;
+    QStringList seats; // --seat, each once, in the order given
+    // seats name PLACE NAME: PLACE a USB path or a port; an empty NAME takes the name away.
+    bool namingSeat = false;
+    QString seatPlace;
+    QString seatName;
     QByteArray pdf; // as the system names it
     WorksheetOptions worksheet;
 };

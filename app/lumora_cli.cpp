@@ -5,6 +5,7 @@
 #include "device/device_commands.h"
 #include "device/device_messages.h"
 #include "device/port_discovery.h"
+#include "device/seats.h"
 #include "device/virtual_port_registry.h"
 #include "files/file_access.h"
 #include "model/program_file.h"
@@ -128,11 +129,22 @@ int runDeviceCommand(std::string_view command, const QString &requestedPort, std
                    sendProgram(channel, port, kPortSettings, buildTransferFrame(program)));
 }
 
+// What kept a seats file from being read; the commands go on without its names.
+void printSeatProblems(const Seats &seats)
+{
+    for (const QString &problem : seats.problems())
+        printError(QStringLiteral("lumora-cli: ") + problem);
+}
+
 // doctor: why the light can or cannot be reached, then the probe on the light's adapter.
 int doctor(const QString &requestedPort)
 {
+    const Seats seats = Seats::load();
+    printSeatProblems(seats);
     ConnectionSources sources;
     sources.requestedPort = requestedPort;
+    if (!seats.isEmpty())
+        sources.seats = &seats;
     const ConnectionDiagnosis diagnosis = runConnectionDiagnosis(sources);
     printLine(diagnosis.message);
     printLine(QStringLiteral("先生へ: ") + diagnosis.fix);
@@ -148,7 +160,11 @@ int doctor(const QString &requestedPort)
         printLine(checkFailureMessage(result));
         return kExitNoPort;
     }
-    printLine(QStringLiteral("ライトが %1 で答えました。").arg(visibleText(diagnosis.port)));
+    const QString port = diagnosis.seat.isEmpty()
+                             ? visibleText(diagnosis.port)
+                             : QStringLiteral("%1の %2").arg(visibleText(diagnosis.seat),
+                                                             visibleText(diagnosis.port));
+    printLine(QStringLiteral("ライトが %1 で答えました。").arg(port));
     return kExitOk;
 }
 
@@ -244,27 +260,17 @@ long freeDescriptors()
     return static_cast<long>(limit.rlim_cur) - open;
 }
 
-// check, start, stop or send with --all: the main thread and up to kMaxLightsAtOnce - 1
-// workers take the lights one after another, each with its own channel. A low limit on open
-// files means fewer workers, down to the main thread alone, never a crash: a thread's event
+// The lights on `ports` worked on at once: the main thread and up to kMaxLightsAtOnce - 1
+// workers take them one after another, each with its own channel. A low limit on open files
+// means fewer workers, down to the main thread alone, never a crash: a thread's event
 // dispatcher that cannot get its descriptor ends the process.
-int runOnAllLights(std::string_view command, std::string_view file)
+std::vector<LightOutcome> talkToLights(std::string_view command,
+                                       const QStringList &ports,
+                                       const std::optional<TransferFrame> &frame)
 {
-    std::optional<TransferFrame> frame;
-    if (command == "send") {
-        const auto opened = openProgram(file);
-        if (!opened)
-            return kExitFailure;
-        frame = buildTransferFrame(*opened);
-    }
-
-    const QStringList ports = devicePortsAmong(createSystemSerialDeviceMap()->entries());
-    if (ports.isEmpty()) {
-        printError(noAdapterMessage());
-        return kExitNoPort;
-    }
-
     std::vector<LightOutcome> outcomes(static_cast<std::size_t>(ports.size()));
+    if (outcomes.empty())
+        return outcomes;
     std::atomic<std::size_t> next{0};
     const auto work = [&outcomes, &ports, &frame, &next, command] {
         for (std::size_t i = next++; i < outcomes.size(); i = next++)
@@ -285,23 +291,195 @@ int runOnAllLights(std::string_view command, std::string_view file)
     work();
     for (const std::unique_ptr<QThread> &worker : workers)
         worker->wait();
+    return outcomes;
+}
 
+QString outcomeFields(const LightOutcome &outcome)
+{
+    QString fields = QString::fromLatin1(outcome.word.data(),
+                                         static_cast<qsizetype>(outcome.word.size()));
+    if (!outcome.reason.isEmpty())
+        fields += u'\t' + QString(outcome.reason).replace(u'\n', u' ');
+    return fields;
+}
+
+// The exit status of a command sent to several lights: 0 when every light acknowledged, 4
+// when no port could be opened at all, 3 otherwise.
+int exitForLights(const std::vector<LightOutcome> &outcomes)
+{
     bool allAcknowledged = true;
     bool anyOpened = false;
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        const LightOutcome &outcome = outcomes[i];
+    for (const LightOutcome &outcome : outcomes) {
         allAcknowledged = allAcknowledged && outcome.word == "ok";
         anyOpened = anyOpened || outcome.word != "no-port";
-        QString line = printablePort(ports.at(static_cast<qsizetype>(i))) + u'\t'
-                       + QString::fromLatin1(outcome.word.data(),
-                                             static_cast<qsizetype>(outcome.word.size()));
-        if (!outcome.reason.isEmpty())
-            line += u'\t' + QString(outcome.reason).replace(u'\n', u' ');
-        printLine(line);
     }
     if (allAcknowledged)
         return kExitOk;
     return anyOpened ? kExitLightSaidNo : kExitNoPort;
+}
+
+// A seat asked for with --seat whose light is not among the adapters listed now.
+const QString kSeatNotPluggedIn = QStringLiteral("この席のライトのケーブルが見つかりません。"
+                                                 "ケーブルがつながっているか確かめてください。");
+
+// check, start, stop or send with --all, or with --seat for some seats only. With seat names
+// in effect every line starts with the port's seat, so that the teacher can go to the desk.
+int runOnAllLights(std::string_view command, std::string_view file, const QStringList &wanted)
+{
+    const Seats seats = Seats::load();
+    printSeatProblems(seats);
+    if (!wanted.isEmpty()) {
+        const QStringList known = seats.names();
+        for (const QString &seat : wanted) {
+            if (known.contains(seat))
+                continue;
+            QStringList shown;
+            for (const QString &name : known)
+                shown.append(visibleText(name));
+            const QString said = known.isEmpty()
+                                     ? QStringLiteral("no seat '%1': no seats file names any "
+                                                      "seat (see lumora-cli seats name)")
+                                           .arg(visibleText(seat))
+                                     : QStringLiteral("no seat '%1'; the seats are: %2")
+                                           .arg(visibleText(seat), shown.join(QStringLiteral(", ")));
+            return usageError(said.toStdString());
+        }
+    }
+
+    std::optional<TransferFrame> frame;
+    if (command == "send") {
+        const auto opened = openProgram(file);
+        if (!opened)
+            return kExitFailure;
+        frame = buildTransferFrame(*opened);
+    }
+
+    const QStringList adapters = devicePortsAmong(createSystemSerialDeviceMap()->entries());
+    if (adapters.isEmpty()) {
+        printError(noAdapterMessage());
+        if (wanted.isEmpty())
+            return kExitNoPort;
+    }
+
+    const QHash<QString, QString> usbPaths = seats.isEmpty() ? QHash<QString, QString>()
+                                                             : systemUsbPaths();
+    QStringList ports;
+    QStringList portSeats;
+    for (const QString &port : adapters) {
+        const QString seat = seats.nameFor(seatKey(port, usbPaths));
+        if (wanted.isEmpty() || wanted.contains(seat)) {
+            ports.append(port);
+            portSeats.append(seat);
+        }
+    }
+    std::vector<LightOutcome> outcomes = talkToLights(command, ports, frame);
+
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const auto at = static_cast<qsizetype>(i);
+        QString line = printablePort(ports.at(at)) + u'\t' + outcomeFields(outcomes[i]);
+        if (!seats.isEmpty())
+            line.prepend(visibleText(portSeats.at(at)) + u'\t');
+        printLine(line);
+    }
+    for (const QString &seat : wanted) {
+        if (portSeats.contains(seat))
+            continue;
+        const LightOutcome missing{"no-port", kSeatNotPluggedIn};
+        printLine(visibleText(seat) + QStringLiteral("\t\t") + outcomeFields(missing));
+        outcomes.push_back(missing);
+    }
+    return exitForLights(outcomes);
+}
+
+// seats: every adapter with where it is plugged in, its seat and whether a light answers.
+int listSeats()
+{
+    const Seats seats = Seats::load();
+    printSeatProblems(seats);
+    const QStringList ports = devicePortsAmong(createSystemSerialDeviceMap()->entries());
+    if (ports.isEmpty()) {
+        printError(noAdapterMessage());
+        return kExitNoPort;
+    }
+    const QHash<QString, QString> usbPaths = systemUsbPaths();
+    const std::vector<LightOutcome> outcomes = talkToLights("check", ports, std::nullopt);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const QString &port = ports.at(static_cast<qsizetype>(i));
+        printLine(QStringList{usbPaths.value(devicePathFor(port)),
+                              visibleText(seats.nameFor(seatKey(port, usbPaths))),
+                              printablePort(port),
+                              outcomeFields(outcomes[i])}
+                      .join(u'\t'));
+    }
+    return exitForLights(outcomes);
+}
+
+// seats name PLACE NAME: the user's own seats file gets the name, or loses it.
+int nameSeat(const QString &place, const QString &name)
+{
+    const Seats seats = Seats::load();
+    QString key = place;
+    QString shownPlace = visibleText(place);
+    if (!isUsbPath(place)) {
+        const QString path = devicePathFor(place);
+        const QStringList adapters = devicePortsAmong(createSystemSerialDeviceMap()->entries());
+        const bool listed = std::any_of(adapters.begin(), adapters.end(), [&path](const auto &a) {
+            return devicePathFor(a) == path;
+        });
+        if (path.isEmpty() || !listed) {
+            printError(QStringLiteral("%1 にはライトのケーブルがありません。USBの場所"
+                                      "（1-1.4.2 のような名前）か、いまつながっているポートを"
+                                      "書いてください。lumora-cli seats で分かります。")
+                           .arg(visibleText(place)));
+            return kExitNoPort;
+        }
+        key = seatKey(path, systemUsbPaths());
+        shownPlace = key == path ? visibleText(path)
+                                 : QStringLiteral("%1（USBの場所 %2）").arg(visibleText(path), key);
+    }
+
+    SeatsFile own = seats.user();
+    if (!own.problem.isEmpty()) {
+        printError(QStringLiteral("lumora-cli: ") + own.problem);
+        printError(QStringLiteral("そのファイルを直すか消してから、もう一度ためしてください。"));
+        return kExitFailure;
+    }
+    const QString before = own.nameFor(key);
+    const QString room = seats.room().nameFor(key);
+    if (name.isEmpty() && before.isEmpty()) {
+        if (!room.isEmpty()) {
+            printError(QStringLiteral("%1 の席の名前「%2」は、部屋全体のファイル %3 に"
+                                      "書かれているので、ここでは消せません。")
+                           .arg(shownPlace, visibleText(room), visibleText(seats.room().path)));
+            return kExitFailure;
+        }
+        printLine(QStringLiteral("%1 の席には、名前がついていません。").arg(shownPlace));
+        return kExitOk;
+    }
+
+    setSeatName(own, key, name);
+    QString problem;
+    if (!writeSeatsFile(own, &problem)) {
+        printError(QStringLiteral("lumora-cli: ") + problem);
+        return kExitFailure;
+    }
+    if (name.isEmpty()) {
+        printLine(QStringLiteral("%1 の席の名前「%2」を消しました（%3）。")
+                      .arg(shownPlace, visibleText(before), visibleText(own.path)));
+        if (!room.isEmpty()) {
+            printLine(QStringLiteral("これからは、部屋全体の名前「%1」が使われます。")
+                          .arg(visibleText(room)));
+        }
+        return kExitOk;
+    }
+    printLine(QStringLiteral("%1 の席を「%2」と名づけました（%3）。")
+                  .arg(shownPlace, visibleText(name), visibleText(own.path)));
+    if (!room.isEmpty() && room != name) {
+        printLine(QStringLiteral("部屋全体のファイルにある名前「%1」のかわりに、この名前が"
+                                 "使われます。")
+                      .arg(visibleText(room)));
+    }
+    return kExitOk;
 }
 
 // The program beside this one that `print` is handed to, named as the system names it, found
@@ -349,8 +527,12 @@ int run(std::span<char *> arguments)
     if (!line)
         return status;
     const std::string_view command = line->command;
-    if (line->everyLight)
-        return runOnAllLights(command, line->file);
+    if (line->everyLight || !line->seats.isEmpty())
+        return runOnAllLights(command, line->file, line->seats);
+    if (line->namingSeat)
+        return nameSeat(line->seatPlace, line->seatName);
+    if (command == "seats")
+        return listSeats();
     if (command == "doctor")
         return doctor(line->port);
     if (command == "ports")

@@ -2,6 +2,7 @@
 
 #include "device/device_messages.h"
 #include "device/port_discovery.h"
+#include "device/seats.h"
 #include "device/virtual_port_registry.h"
 
 #include <QCoreApplication>
@@ -252,11 +253,21 @@ bool isProlific(const UsbSerialDevice &device)
     return device.vendorId == kProlificVendorId;
 }
 
-QString joined(const QStringList &ports)
+// A port for the teacher's sentences: its seat first when it has one ("3班の /dev/ttyUSB0"),
+// so that the teacher knows which desk to go to.
+QString shownPort(const ConnectionFacts &facts, const QString &port)
+{
+    const QString seat = facts.seatNames.value(port);
+    if (port.isEmpty() || seat.isEmpty())
+        return visibleText(port);
+    return QStringLiteral("%1の %2").arg(visibleText(seat), visibleText(port));
+}
+
+QString joined(const ConnectionFacts &facts, const QStringList &ports)
 {
     QStringList shown;
     for (const QString &port : ports)
-        shown.append(visibleText(port));
+        shown.append(shownPort(facts, port));
     return shown.join(QStringLiteral("、"));
 }
 
@@ -338,7 +349,7 @@ bool isListed(const ConnectionFacts &facts, const QString &port)
 void describeChosenPort(const ConnectionFacts &facts, ConnectionDiagnosis &result)
 {
     // Whoever listed or named the port chose its text: shown escaped.
-    const QString port = visibleText(result.port);
+    const QString port = shownPort(facts, result.port);
     const bool virtualLight = result.virtualLight;
     const QString name = lightConnectionName(virtualLight);
     // Opened, yet open in another program as well: as much in the way as one holding the lock.
@@ -357,7 +368,7 @@ void describeChosenPort(const ConnectionFacts &facts, ConnectionDiagnosis &resul
                                         "ほかのケーブル（%2）は使いません。"
                                         "別のケーブルを使うときは、ほかのケーブルを抜くか、"
                                         "lumora --port PATH で選んでください。")
-                             .arg(port, joined(result.others));
+                             .arg(port, joined(facts, result.others));
             return;
         }
         result.cause = ConnectionCause::Ready;
@@ -534,6 +545,21 @@ ConnectionFacts readConnectionFacts(const ConnectionSources &sources)
         facts.virtualLights.append(devicePathFor(light.portName));
     facts.userName = currentUserName();
     facts.installedUdevRule = installedUdevRule(sources.systemRoot);
+    if (sources.seats && !sources.seats->isEmpty()) {
+#if defined(Q_OS_LINUX)
+        const QHash<QString, QString> usbPaths = readUsbPaths(sources.sysfsRoot, sources.devRoot);
+#else
+        const QHash<QString, QString> usbPaths = systemUsbPaths();
+#endif
+        QStringList ports = {sources.requestedPort};
+        for (const SerialDeviceEntry &entry : std::as_const(facts.entries))
+            ports.append(entry.portName);
+        for (const QString &port : std::as_const(ports)) {
+            const QString seat = sources.seats->nameFor(seatKey(port, usbPaths));
+            if (!devicePathFor(port).isEmpty() && !seat.isEmpty())
+                facts.seatNames.insert(devicePathFor(port), seat);
+        }
+    }
 
     const QString port = sources.requestedPort.isEmpty() ? devicePortAmong(facts.entries)
                                                          : sources.requestedPort;
@@ -570,6 +596,7 @@ ConnectionDiagnosis diagnoseConnection(const ConnectionFacts &facts)
         chosen = adapters.last();
     if (!chosen.isEmpty()) {
         result.port = devicePathFor(chosen);
+        result.seat = facts.seatNames.value(result.port);
         result.virtualLight = isVirtualLightPort(result.port, facts.virtualLights);
         for (const QString &adapter : adapters) {
             if (adapter != chosen)
@@ -609,11 +636,11 @@ ConnectionDiagnosis diagnoseConnection(const ConnectionFacts &facts)
         result.message = QStringLiteral("ライトのものではない、べつのUSBケーブルが"
                                         "つながっています。先生に知らせてください。");
         result.fix = QStringLiteral("%1 は Prolific 製ではありません。ライトがこのケーブルで"
-                                    "つながっているなら、lumora --port %1 "
-                                    "または lumora-cli --port %1 で使えます。")
-                         .arg(visibleText(result.port));
+                                    "つながっているなら、lumora --port %2 "
+                                    "または lumora-cli --port %2 で使えます。")
+                         .arg(shownPort(facts, result.port), visibleText(result.port));
         if (!result.others.isEmpty())
-            result.fix += QStringLiteral("ほかに %1 もあります。").arg(joined(result.others));
+            result.fix += QStringLiteral("ほかに %1 もあります。").arg(joined(facts, result.others));
         return result;
     }
 

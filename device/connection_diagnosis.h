@@ -3,11 +3,14 @@
 #include "device/serial_channel.h"
 #include "device/serial_device_map.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace lumora {
+
+class Seats;
 
 // Why the light can or cannot be reached, as far as the computer can tell without the light.
 enum class ConnectionCause {
@@ -56,6 +59,9 @@ struct ConnectionFacts
     QString userName;          // who runs this
     QString installedUdevRule; // the path of our udev rule, when the system has it
     QList<PortHolder> holders; // other programs that have the port open
+    // The seat names of the ports that have one, by device path ("/dev/ttyUSB0"); the teacher's
+    // sentences put a port's seat before it.
+    QHash<QString, QString> seatNames;
 };
 
 // The outcome, in words for the pupil and a remedy for the teacher.
@@ -64,6 +70,7 @@ struct ConnectionDiagnosis
     ConnectionCause cause = ConnectionCause::NoUsbSerial;
     QString port;              // the port it concerns; empty when there is none
     bool virtualLight = false; // the port is the virtual light's
+    QString seat;              // the port's seat name; empty when it has none
     QStringList others;        // the adapters not used, or further ports of other makers
     QString message;           // for the pupil: short, plain Japanese, without device paths
     QString fix;               // for the teacher: what to do, with the paths and commands to type
@@ -80,6 +87,8 @@ struct ConnectionSources
     QString procRoot = QStringLiteral("/proc");
     QString systemRoot = QStringLiteral("/"); // where the udev rule folders are looked for
     QString requestedPort;
+    // The seat names to put before the ports; none when null.
+    const Seats *seats = nullptr;
 };
 
 // The name of the udev rule the package installs for the light's adapter.

@@ -1,5 +1,7 @@
 #include "device/serial_device_map.h"
 
+#include "device/seats.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -93,21 +95,29 @@ QString driverName(const QString &devicePath, const QString &root)
     return driver.name;
 }
 
-// The strings of the nearest USB device at or above the tty's device; all empty for a tty
-// that is not on USB.
-UsbStrings readUsbStrings(const QString &devicePath, const QString &root)
+// The nearest USB device at or above the tty's device (interfaces carry no ids); empty for a
+// tty that is not on USB.
+QString usbDevicePath(const QString &devicePath, const QString &root)
 {
     QString path = devicePath;
     for (int level = 0; level <= kMaxUsbAncestorLevels && isBelow(path, root); ++level) {
-        if (QFileInfo::exists(path + QLatin1String("/idVendor"))) {
-            return {readAttribute(path + QLatin1String("/idVendor")).toLower(),
-                    readAttribute(path + QLatin1String("/idProduct")).toLower(),
-                    readAttribute(path + QLatin1String("/manufacturer")),
-                    readAttribute(path + QLatin1String("/product"))};
-        }
+        if (QFileInfo::exists(path + QLatin1String("/idVendor")))
+            return path;
         path = parentPath(path);
     }
     return {};
+}
+
+// The strings of the tty's USB device; all empty for a tty that is not on USB.
+UsbStrings readUsbStrings(const QString &devicePath, const QString &root)
+{
+    const QString path = usbDevicePath(devicePath, root);
+    if (path.isEmpty())
+        return {};
+    return {readAttribute(path + QLatin1String("/idVendor")).toLower(),
+            readAttribute(path + QLatin1String("/idProduct")).toLower(),
+            readAttribute(path + QLatin1String("/manufacturer")),
+            readAttribute(path + QLatin1String("/product"))};
 }
 
 // The kernel creates a ttyS slot for every possible 8250 port (nr_uarts, often 32), whether or
@@ -245,6 +255,29 @@ QList<SerialDeviceEntry> SysfsSerialDeviceMap::entries() const
         result.append({describePort(ttyName, driver, usb), devPrefix + ttyName});
     }
     return result;
+}
+
+QHash<QString, QString> readUsbPaths(const QString &sysfsRoot, const QString &devRoot)
+{
+    const QString root = QFileInfo(sysfsRoot).canonicalFilePath();
+    if (root.isEmpty())
+        return {};
+    const QDir ttyClass(root + QLatin1String("/class/tty"));
+    const QString devPrefix = devRoot.endsWith(QLatin1Char('/')) ? devRoot
+                                                                 : devRoot + QLatin1Char('/');
+    QHash<QString, QString> paths;
+    for (const QString &ttyName : ttyClass.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString devicePath = QFileInfo(ttyClass.filePath(ttyName) + QLatin1String("/device"))
+                                       .canonicalFilePath();
+        if (devicePath.isEmpty() || !isBelow(devicePath, root))
+            continue;
+        // The kernel names a USB device by its path ("1-1.4.2"); a root hub ("usb1") or
+        // anything else found up there is no place a cable goes into.
+        const QString usbPath = QFileInfo(usbDevicePath(devicePath, root)).fileName();
+        if (isUsbPath(usbPath))
+            paths.insert(devPrefix + ttyName, usbPath);
+    }
+    return paths;
 }
 
 std::unique_ptr<SerialDeviceMap> createPlatformSerialDeviceMap()

@@ -332,6 +332,9 @@ TEST_F(LumoraCliTest, HelpNamesEveryCommand)
                              "stop",
                              "send FILE",
                              "--port PATH",
+                             "seats name PLACE NAME",
+                             "--seat NAME",
+                             "Classroom/SeatsFile",
                              "--version",
                              "Open Error"})
         EXPECT_TRUE(result.out.contains(word)) << word;
@@ -1425,6 +1428,316 @@ TEST_F(LumoraCliClassroomTest, NoLightFoundIsExitFour)
     }
     EXPECT_EQ(run({"send", m_dir.filePath("missing.dat"), "--all"}).exitCode, 1)
         << "the file is read before any light is looked for";
+}
+
+// A classroom with seat names, from seats files in configuration folders of the test's own:
+// the room's through XDG_CONFIG_DIRS, the user's through XDG_CONFIG_HOME. Virtual lights have
+// no USB path, so their seats are kept under their ports.
+class LumoraCliSeatsTest : public LumoraCliClassroomTest
+{
+protected:
+    void SetUp() override
+    {
+        LumoraCliClassroomTest::SetUp();
+        ASSERT_TRUE(m_config.isValid());
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.filePath("home"));
+        m_environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_config.filePath("room"));
+    }
+
+    QString userFile() const { return m_config.filePath("home/Lumora/seats.conf"); }
+    QString roomFile() const { return m_config.filePath("room/Lumora/seats.conf"); }
+    QString port(std::size_t i) const { return m_ports.at(static_cast<qsizetype>(i)); }
+
+    void writeText(const QString &path, const QByteArray &text)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(text), text.size());
+    }
+
+    // "PORT=NAME" lines for the lights given by number.
+    void writeSeats(const QString &path, const std::vector<std::pair<std::size_t, QString>> &seats)
+    {
+        QByteArray text;
+        for (const auto &[light, name] : seats)
+            text += (port(light) + u'=' + name + u'\n').toUtf8();
+        writeText(path, text);
+    }
+
+    static QByteArray contentsOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Which lights heard anything since the log was cleared.
+    std::array<bool, kLights> heard() const
+    {
+        std::array<bool, kLights> lights{};
+        for (std::size_t i = 0; i < kLights; ++i)
+            lights[i] = !m_lights[i].frames().empty();
+        return lights;
+    }
+
+    void clearLogs()
+    {
+        for (sim::PtyLight &light : m_lights)
+            light.clearLog();
+    }
+
+    QTemporaryDir m_config;
+};
+
+// No seats file, or one without a name in it: every line exactly as it was before seats.
+TEST_F(LumoraCliSeatsTest, WithoutSeatNamesTheLinesAreAsTheyWere)
+{
+    QByteArray before;
+    for (const QString &light : std::as_const(m_ports))
+        before += (light + "\tok\n").toUtf8();
+    EXPECT_EQ(run({"check", "--all"}).out, before);
+    writeText(userFile(), "# 名前はまだない\n");
+    const CliResult result = run({"check", "--all"});
+    EXPECT_EQ(result.out, before);
+    EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
+}
+
+TEST_F(LumoraCliSeatsTest, EveryLineStartsWithTheSeat)
+{
+    writeSeats(roomFile(), {{0, "1班"}, {2, "3班"}});
+    m_lights[1].setFaults({.silent = true});
+    const CliResult result = run({"check", "--all"});
+    EXPECT_EQ(result.exitCode, 3);
+    const QList<QByteArray> lines = result.out.split('\n');
+    ASSERT_EQ(lines.size(), 5) << result.out.toStdString();
+    EXPECT_EQ(lines[0], ("1班\t" + port(0) + "\tok").toUtf8());
+    EXPECT_TRUE(lines[1].startsWith(("\t" + port(1) + "\tsilent\t").toUtf8()))
+        << lines[1].toStdString();
+    EXPECT_EQ(lines[2], ("3班\t" + port(2) + "\tok").toUtf8());
+    EXPECT_EQ(lines[3], ("\t" + port(3) + "\tok").toUtf8());
+}
+
+// --seat takes the lights of the seats named, with or without --all; a name two lights share
+// (the user's, here, beside the room's) takes both.
+TEST_F(LumoraCliSeatsTest, SeatSendsToThoseLightsOnly)
+{
+    writeSeats(roomFile(), {{0, "1班"}, {2, "3班"}});
+    writeSeats(userFile(), {{1, "窓側"}, {3, "窓側"}});
+    const QString file = writeProgram("class.dat", test::threeStepExample());
+
+    struct Case
+    {
+        QStringList arguments;
+        std::array<bool, kLights> heard;
+        std::vector<QString> lines; // seat and port
+    };
+    const std::vector<Case> cases = {
+        {{"send", file, "--seat", "1班", "--seat=3班"},
+         {true, false, true, false},
+         {"1班\t" + port(0), "3班\t" + port(2)}},
+        {{"stop", "--all", "--seat", "窓側"},
+         {false, true, false, true},
+         {"窓側\t" + port(1), "窓側\t" + port(3)}},
+        // Named twice, sent to once.
+        {{"check", "--seat", "3班", "--seat", "3班"},
+         {false, false, true, false},
+         {"3班\t" + port(2)}},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.arguments.join(' ').toStdString());
+        clearLogs();
+        const CliResult result = run(row.arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.out.toStdString() << result.err.toStdString();
+        EXPECT_EQ(heard(), row.heard);
+        QByteArray expected;
+        for (const QString &line : row.lines)
+            expected += (line + "\tok\n").toUtf8();
+        EXPECT_EQ(result.out, expected);
+    }
+    ASSERT_TRUE(m_lights[0].program());
+    EXPECT_FALSE(m_lights[1].program());
+}
+
+TEST_F(LumoraCliSeatsTest, AnUnknownSeatIsAUsageError)
+{
+    writeSeats(roomFile(), {{0, "1班"}, {2, "3班"}});
+    for (const QStringList &arguments :
+         std::vector<QStringList>{{"check", "--seat", "9班"},
+                                  {"check", "--seat", "1班", "--seat", "9班"},
+                                  {"check", "--seat", "1班", "--port", port(0)},
+                                  {"doctor", "--seat", "1班"},
+                                  {"ports", "--seat", "1班"},
+                                  {"seats", "--seat", "1班"},
+                                  {"check", "--seat"},
+                                  {"check", "--seat="}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const CliResult result = run(arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.out.isEmpty());
+        if (arguments.contains("9班")) {
+            for (const char *said : {"9班", "1班", "3班"})
+                EXPECT_TRUE(result.err.contains(said)) << result.err.toStdString();
+        }
+    }
+    EXPECT_EQ(heard(), (std::array<bool, kLights>{}));
+}
+
+// The seat of a light that is not plugged in gets its line all the same, without a port.
+TEST_F(LumoraCliSeatsTest, ASeatWhoseLightIsNotPluggedIn)
+{
+    writeSeats(roomFile(), {{0, "1班"}, {2, "3班"}});
+    m_registrations[2].unregister();
+    ASSERT_NO_FATAL_FAILURE(unplug(2));
+
+    const CliResult some = run({"check", "--seat", "3班", "--seat", "1班"});
+    EXPECT_EQ(some.exitCode, 3);
+    const QList<QByteArray> lines = some.out.split('\n');
+    ASSERT_EQ(lines.size(), 3) << some.out.toStdString();
+    EXPECT_EQ(lines[0], ("1班\t" + port(0) + "\tok").toUtf8());
+    EXPECT_TRUE(lines[1].startsWith("3班\t\tno-port\t")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains("ケーブル"));
+
+    const CliResult none = run({"check", "--seat", "3班"});
+    EXPECT_EQ(none.exitCode, 4);
+    EXPECT_TRUE(none.out.startsWith("3班\t\tno-port\t")) << none.out.toStdString();
+}
+
+// seats: where each light is plugged in, its seat and whether it answers; a light pulled out
+// takes its line with it. seats name gives a name, changes it, takes it away.
+TEST_F(LumoraCliSeatsTest, SeatsListsAndNamesTheLights)
+{
+    const auto listed = [this] {
+        const CliResult result = run({"seats"});
+        EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
+        return result;
+    };
+    const auto line = [this](std::size_t light, const QString &seat) {
+        return (u'\t' + seat + u'\t' + port(light) + QStringLiteral("\tok")).toUtf8();
+    };
+    CliResult result = listed();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out.split('\n').mid(0, 4),
+              (QList<QByteArray>{line(0, {}), line(1, {}), line(2, {}), line(3, {})}));
+
+    result = run({"seats", "name", port(1), "窓側"});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains("「窓側」と名づけました")) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains(userFile().toUtf8()));
+    result = run({"seats", "name", port(1), "前の机"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(contentsOf(userFile()).endsWith(("\n" + port(1) + "=前の机\n").toUtf8()));
+    EXPECT_EQ(contentsOf(userFile()).count("前の机"), 1);
+    EXPECT_EQ(listed().out.split('\n').value(1), line(1, "前の机"));
+
+    // The room's name, put aside for this user and back again.
+    writeSeats(roomFile(), {{2, "3班"}});
+    result = run({"seats", "name", port(2), "窓のそば"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.out.contains("部屋全体のファイルにある名前「3班」"))
+        << result.out.toStdString();
+    EXPECT_EQ(listed().out.split('\n').value(2), line(2, "窓のそば"));
+    result = run({"seats", "name", port(2), ""});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.out.contains("「窓のそば」を消しました")) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains("部屋全体の名前「3班」が使われます"))
+        << result.out.toStdString();
+    result = run({"seats", "name", port(2), ""});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains("ここでは消せません")) << result.err.toStdString();
+    result = run({"seats", "name", port(3), ""});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.out.contains("名前がついていません")) << result.out.toStdString();
+
+    // A USB path is taken as it is, plugged in or not.
+    EXPECT_EQ(run({"seats", "name", "1-1.4.2", "2班"}).exitCode, 0);
+    EXPECT_TRUE(contentsOf(userFile()).contains("\n1-1.4.2=2班\n"));
+
+    // Neither a USB path nor a light's port: nothing written.
+    const QByteArray before = contentsOf(userFile());
+    for (const QStringList &arguments :
+         std::vector<QStringList>{{"seats", "name", "/dev/lumora-no-such-port", "1班"},
+                                  {"seats", "name", "usb1", "1班"}}) {
+        result = run(arguments);
+        EXPECT_EQ(result.exitCode, 4) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(result.err.contains("lumora-cli seats")) << result.err.toStdString();
+    }
+    for (const QStringList &arguments :
+         std::vector<QStringList>{{"seats", "name", port(0)},
+                                  {"seats", "name", port(0), "1班", "2班"},
+                                  {"seats", "name", port(0), "1\n班"},
+                                  {"seats", "name", port(0), QString(33, u'班')},
+                                  {"seats", "name", "", "1班"},
+                                  {"seats", "list"},
+                                  {"seats", "--all"},
+                                  {"seats", "--port", port(0)}}) {
+        EXPECT_EQ(run(arguments).exitCode, 2) << arguments.join(' ').toStdString();
+    }
+    EXPECT_EQ(contentsOf(userFile()), before);
+
+    // Pulled out: its line goes.
+    m_registrations[3].unregister();
+    m_lights[3].unplug();
+    result = listed();
+    EXPECT_EQ(result.out.count('\n'), 3);
+    EXPECT_FALSE(result.out.contains(port(3).toUtf8()));
+}
+
+// A damaged seats file is said, in Japanese, and its names are left out; the lights still get
+// what was sent, under the names of the file that could be read.
+TEST_F(LumoraCliSeatsTest, ADamagedSeatsFileIsSaidAndTheClassGoesOn)
+{
+    writeSeats(roomFile(), {{0, "1班"}});
+    writeText(userFile(), port(1).toUtf8() + QByteArray("=2\xff班\n"));
+    const QByteArray damaged = contentsOf(userFile());
+    const QString file = writeProgram("class.dat", test::threeStepExample());
+
+    const CliResult sent = run({"send", file, "--all"});
+    EXPECT_EQ(sent.exitCode, 0) << sent.err.toStdString();
+    EXPECT_TRUE(sent.err.contains(userFile().toUtf8())) << sent.err.toStdString();
+    EXPECT_TRUE(sent.err.contains("UTF-8 で書かれていない")) << sent.err.toStdString();
+    EXPECT_TRUE(sent.out.startsWith(("1班\t" + port(0) + "\tok\n\t" + port(1)).toUtf8()))
+        << sent.out.toStdString();
+    for (const sim::PtyLight &light : m_lights)
+        EXPECT_TRUE(light.program());
+
+    const CliResult named = run({"seats", "name", port(2), "3班"});
+    EXPECT_EQ(named.exitCode, 1);
+    EXPECT_TRUE(named.err.contains("直すか消してから")) << named.err.toStdString();
+    EXPECT_EQ(contentsOf(userFile()), damaged);
+}
+
+// A room's settings may keep the seats file elsewhere, on a shared folder say.
+TEST_F(LumoraCliSeatsTest, TheRoomsSettingsNameTheSeatsFile)
+{
+    const QString shared = m_config.filePath("shared/理科室の席.conf");
+    writeSeats(shared, {{0, "共有の1班"}});
+    writeSeats(roomFile(), {{0, "そばの1班"}});
+    writeText(m_config.filePath("room/Lumora/Lumora.conf"),
+              "[Classroom]\nSeatsFile=" + shared.toUtf8() + "\n");
+    EXPECT_TRUE(run({"check", "--all"}).out.startsWith(("共有の1班\t" + port(0)).toUtf8()));
+
+    writeText(m_config.filePath("room/Lumora/Lumora.conf"),
+              "[Classroom]\nSeatsFile=../../missing.conf\n");
+    const CliResult missing = run({"check", "--all"});
+    EXPECT_EQ(missing.exitCode, 0);
+    EXPECT_TRUE(missing.out.startsWith((port(0) + "\tok\n").toUtf8())) << missing.out.toStdString();
+    EXPECT_TRUE(missing.err.contains("missing.conf")) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains("Classroom/SeatsFile")) << missing.err.toStdString();
+}
+
+// doctor tells the teacher which desk: the seat goes before the port in every sentence.
+TEST_F(LumoraCliSeatsTest, DoctorPutsTheSeatBeforeThePort)
+{
+    writeSeats(userFile(), {{0, "1班"}, {3, "先生の机"}});
+    const CliResult result = run({"doctor"});
+    EXPECT_EQ(result.exitCode, 0) << result.out.toStdString();
+    const QString out = QString::fromUtf8(result.out);
+    EXPECT_TRUE(out.contains(QStringLiteral("最後に見つかった 先生の机の %1 を").arg(port(3))))
+        << result.out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("（1班の %1、%2、%3）").arg(port(0), port(1), port(2))))
+        << result.out.toStdString();
+    EXPECT_TRUE(out.endsWith(QStringLiteral("ライトが 先生の机の %1 で答えました。\n").arg(port(3))))
+        << result.out.toStdString();
 }
 
 } // namespace
