@@ -467,6 +467,11 @@ QString PrintPreview::placeLine(const QString &line, double indent, const Measur
         // A sentence's last line keeps its natural spacing.
         if (trimmed.isEmpty() || trimmed.endsWith(QLatin1Char('.')))
             return line;
+        // A line without a space between words (Japanese is written without them) has nowhere
+        // to widen; it is drawn as it is, and its width alone, which takes a shaping of its own,
+        // is never asked.
+        if (!trimmed.contains(QLatin1Char(' ')))
+            return trimmed;
         return widenLine(trimmed,
                          widthOf(0, trimmed.size()),
                          pageWidth() - m_marginRight - m_marginLeft - m_indentRight - m_indentLeft
@@ -485,29 +490,32 @@ QString PrintPreview::widenLine(const QString &line, double lineWidth, double av
     // again; a line without spaces has nowhere to widen and stays as it is. Nothing goes in front
     // of the first word: every line of the paragraph starts at the margin. Each added space
     // widens the line by the width of a space, so the line is measured once.
-    const QStringList words = line.split(QLatin1Char(' '));
-    if (words.size() < 2)
+    const qsizetype turns = line.count(QLatin1Char(' '));
+    if (turns == 0)
         return line;
-    const qsizetype turns = words.size() - 1;
-    std::vector<int> extra(static_cast<std::size_t>(words.size()), 0);
     const double spaceWidth = this->spaceWidth();
     // The added spaces never grow wider than the paper: margins or indents far below zero
     // leave room without end, which would otherwise be filled with spaces for ever.
     const double paperWidth = pageWidth();
     qsizetype added = 0;
     do {
-        extra[static_cast<std::size_t>(1 + added % turns)] += 1;
         ++added;
     } while (spaceWidth > 0.0
              && lineWidth + static_cast<double>(added + 1) * spaceWidth < availableWidth
              && static_cast<double>(added + 1) * spaceWidth <= paperWidth);
 
+    // Every space gets the same number of rounds; the last round, cut short, only reaches the
+    // first spaces.
     QString widened;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        if (i > 0)
-            widened += QLatin1Char(' ');
-        widened += QString(extra[static_cast<std::size_t>(i)], QLatin1Char(' '));
-        widened += words.at(i);
+    widened.reserve(line.size() + added);
+    qsizetype space = 0;
+    for (const QChar c : line) {
+        widened += c;
+        if (c == QLatin1Char(' ')) {
+            const qsizetype extra = added / turns + (space < added % turns ? 1 : 0);
+            widened.resize(widened.size() + extra, QLatin1Char(' '));
+            ++space;
+        }
     }
     return widened;
 }

@@ -15,7 +15,7 @@ class QPaintDevice;
 
 namespace lumora {
 
-// The paragraph's glyphs as one unbroken line; widths in pixels of the paint device.
+// The paragraph's glyphs as if on one unbroken line; widths in pixels of the paint device.
 class ShapedParagraph
 {
 public:
@@ -25,7 +25,7 @@ public:
     ShapedParagraph &operator=(const ShapedParagraph &) = delete;
 
     // False for a text that gives the layout no line (nothing can be measured in it).
-    bool hasLine() const { return m_layout.lineCount() > 0; }
+    bool hasLine() const { return !m_lineStart.empty(); }
 
     // True when nothing in the text runs right to left: the pen then only moves right as
     // characters are added, so widths grow with the length of a stretch.
@@ -43,6 +43,8 @@ public:
     double advanceAlone(qsizetype from, qsizetype to, const QFontMetricsF &metrics);
 
 private:
+    void layOut();
+    void findRuns();
     double measureAlone(qsizetype from, qsizetype to, const QFontMetricsF &metrics) const;
     // A cut before `position` that splits what is shaped as one: a surrogate pair, a base and
     // its combining mark, a joiner and its neighbours.
@@ -50,11 +52,15 @@ private:
 
     QString m_text;
     QTextLayout m_layout;
-    std::vector<double> m_penX; // NaN where not yet asked
+    std::vector<double> m_penX;         // NaN where not yet asked
+    std::vector<qsizetype> m_lineStart; // the layout's lines, in order
+    std::vector<double> m_lineX;        // the pen's place where each line starts
     bool m_leftToRight = true;
+    // Nothing in the text whose width depends on where a line starts or ends.
+    bool m_plain = true;
     // Run by run widths hold only for text that is itemised by script alone.
     bool m_runsKnown = true;
-    std::vector<qsizetype> m_runStart; // per UTF-16 unit, where its run starts
+    std::vector<qsizetype> m_runStart; // per UTF-16 unit, where its run starts; empty until asked
     std::vector<qsizetype> m_runEnd;
     std::vector<qsizetype> m_nextStrong; // the first character from here on with a script
 };

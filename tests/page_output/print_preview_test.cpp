@@ -1301,6 +1301,8 @@ void PrintPreviewTest::alignLinePlacesAndWidens_data()
         << 3 << "aaaa bbbb cccc  " << 0.0 << "aaaa    bbbb    cccc" << 0.0;
     QTest::newRow("justify: a line without spaces stays as it is")
         << 3 << QString(16, u'a') << 0.0 << QString(16, u'a') << 0.0;
+    QTest::newRow("justify: a round cut short widens the first spaces")
+        << 3 << "aaaa bbbb ccccc" << 0.0 << "aaaa    bbbb   ccccc" << 0.0;
     QTest::newRow("justify: the first addition is always made")
         << 3 << "aaaa bbbb cccc ddddd" << 0.0 << "aaaa  bbbb cccc ddddd" << 0.0;
     QTest::newRow("justify: a line ending in a full stop is left alone")

@@ -26,11 +26,12 @@ const QString kLatinFace = QStringLiteral("DejaVu Serif");
 const QString kSansFace = QStringLiteral("Arial"); // substituted by whatever the system has
 const QString kJapaneseFace = QStringLiteral("Noto Sans CJK JP");
 
-QFont measuringFont(const QString &family, bool bold = false)
+QFont measuringFont(const QString &family, bool bold = false, bool italic = false)
 {
     QFont font(family);
     font.setPointSize(10);
     font.setBold(bold);
+    font.setItalic(italic);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
@@ -95,6 +96,7 @@ void ShapedParagraphTest::texts_data()
 {
     QTest::addColumn<QString>("face");
     QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
     QTest::addColumn<QString>("text");
 
     const QString japanese = QStringLiteral(
@@ -111,9 +113,15 @@ void ShapedParagraphTest::texts_data()
     const QString spaces = QStringLiteral("  two  spaces\u3000全角　空白  trailing   ");
     const QString rightToLeft = QStringLiteral("Hebrew עברית inside 1 2 3 and back");
     const QString tab = QStringLiteral("a tab\there and a form\x0c feed");
+    // Spaces that end a line without being plain spaces, and a soft hyphen, whose width depends
+    // on whether a line ends at it.
+    const QString otherSpaces = QStringLiteral(
+        "no\u00A0break\u00A0here, thin\u2009space, zero\u200Bwidth\u200Bspace, 全角\u3000空白\u3000"
+        "です and some more words to wrap");
+    const QString softHyphen = QStringLiteral("hyphen\u00ADation of a very long word\u00ADsplit");
 
     const std::array<QString, 3> faces{kLatinFace, kSansFace, kJapaneseFace};
-    const std::array<std::pair<const char *, QString>, 9> rows{{
+    const std::array<std::pair<const char *, QString>, 11> rows{{
         {"Japanese without spaces", japanese},
         {"English", english},
         {"mixed", mixed},
@@ -123,22 +131,29 @@ void ShapedParagraphTest::texts_data()
         {"runs of spaces", spaces},
         {"right to left inside", rightToLeft},
         {"control characters", tab},
+        {"other spaces", otherSpaces},
+        {"soft hyphen", softHyphen},
     }};
     for (const QString &face : faces) {
         for (const auto &[name, text] : rows) {
-            QTest::addRow("%s, %s", qPrintable(face), name) << face << false << text;
+            QTest::addRow("%s, %s", qPrintable(face), name) << face << false << false << text;
         }
     }
-    QTest::newRow("bold mixed") << kJapaneseFace << true << mixed;
-    QTest::newRow("bold kerning") << kSansFace << true << kerning;
+    QTest::newRow("bold mixed") << kJapaneseFace << true << false << mixed;
+    QTest::newRow("bold kerning") << kSansFace << true << false << kerning;
+    // Slanted glyphs reach past their advance, which a layout counts apart from it.
+    QTest::newRow("italic kerning") << kLatinFace << false << true << kerning;
+    QTest::newRow("italic mixed") << kJapaneseFace << false << true << mixed;
+    QTest::newRow("italic long word") << kLatinFace << false << true << longWord;
 }
 
 void ShapedParagraphTest::penPlacesAreThoseOfAFreshLayout()
 {
     QFETCH(QString, face);
     QFETCH(bool, bold);
+    QFETCH(bool, italic);
     QFETCH(QString, text);
-    const QFont font = measuringFont(face, bold);
+    const QFont font = measuringFont(face, bold, italic);
     const std::vector<double> expected = penPlacesShapedAfresh(text, font);
 
     ShapedParagraph shaped(text, font, device());
@@ -156,8 +171,9 @@ void ShapedParagraphTest::widthsAloneAreThoseOfShapingAlone()
 {
     QFETCH(QString, face);
     QFETCH(bool, bold);
+    QFETCH(bool, italic);
     QFETCH(QString, text);
-    const QFont font = measuringFont(face, bold);
+    const QFont font = measuringFont(face, bold, italic);
     const QFontMetricsF metrics(font, device());
 
     // Every stretch: lines start and end anywhere a cut may fall, including inside a pair.
@@ -188,8 +204,9 @@ void ShapedParagraphTest::guidedSearchCutsWhereHalvingCuts()
 {
     QFETCH(QString, face);
     QFETCH(bool, bold);
+    QFETCH(bool, italic);
     QFETCH(QString, text);
-    const QFont font = measuringFont(face, bold);
+    const QFont font = measuringFont(face, bold, italic);
     const QFontMetricsF metrics(font, device());
     ShapedParagraph shaped(text, font, device());
     if (!shaped.runsLeftToRight())
