@@ -1,5 +1,7 @@
 #include "editor/main_window.h"
 
+#include "device/seats.h"
+
 #include "editor/repeat_count_dialog.h"
 #include "editor/report_opener.h"
 #include "editor/spoken_names.h"
@@ -455,6 +457,10 @@ void frmMain::buildLowerBand(QWidget *client)
     m_txtNoDevice->setObjectName(QStringLiteral("txtNodevice"));
     m_txtNoDevice->setWordWrap(true);
     m_txtNoDevice->installEventFilter(this);
+    // In a classroom, which light this editor sends to: the seat a teacher named, and the port.
+    m_txtSeat = caption(m_picSend, QString(), QRect(168, 57, 138, 14), 8.25, Qt::AlignCenter);
+    m_txtSeat->setObjectName(QStringLiteral("txtSeat"));
+    m_txtSeat->hide();
 
     m_picReport = new QWidget(client);
     m_picReport->setObjectName(QStringLiteral("PicReport"));
@@ -571,6 +577,33 @@ void frmMain::showFromHistory(const LightProgram &program)
     refreshFromModel();
 }
 
+void frmMain::setPortName(const QString &portName)
+{
+    if (portName == m_portName)
+        return;
+    m_portName = portName;
+    // Start-up names a discovered port with a colon after it; the seats know it without.
+    QString port = portName;
+    if (port.endsWith(u':'))
+        port.chop(1);
+    m_seatName = port.isEmpty() ? QString() : seatNameForPort(port);
+    if (m_txtSeat == nullptr)
+        return;
+    const QString seatAndPort = m_seatName.isEmpty()
+                                    ? port
+                                    : QStringLiteral("%1（%2）").arg(m_seatName, port);
+    // The seat matters more than the port: a long one keeps its whole name.
+    const QFontMetrics metrics(m_txtSeat->font());
+    const QString shown = metrics.horizontalAdvance(seatAndPort) <= m_txtSeat->width()
+                                  || m_seatName.isEmpty()
+                              ? metrics.elidedText(seatAndPort, Qt::ElideMiddle, m_txtSeat->width())
+                              : metrics.elidedText(m_seatName, Qt::ElideRight, m_txtSeat->width());
+    m_txtSeat->setText(shown);
+    m_txtSeat->setToolTip(shown == seatAndPort ? QString() : seatAndPort);
+    m_txtSeat->setVisible(m_deviceLook == DeviceLook::Connected && !port.isEmpty());
+    nameControls();
+}
+
 void frmMain::showDeviceLook(DeviceLook look)
 {
     const bool connected = look == DeviceLook::Connected;
@@ -580,6 +613,7 @@ void frmMain::showDeviceLook(DeviceLook look)
     m_txtTrans->setVisible(true);
     m_txtNoDevice->setText(look == DeviceLook::Checking ? kCheckingText : kNoDeviceText);
     m_txtNoDevice->setVisible(!connected);
+    m_txtSeat->setVisible(connected && !m_txtSeat->text().isEmpty());
     m_picWarning->setVisible(look == DeviceLook::NoDevice);
     nameControls();
     // Without a light, the warning is a way to find out why.
@@ -1147,13 +1181,17 @@ void frmMain::nameControls()
     m_strip->nameSteps(m_program);
     m_sensors->nameSensors(m_program.sensors);
 
-    m_picSendIcon->setAccessibleName(QStringLiteral("プログラム転送"));
+    m_picSendIcon->setAccessibleName(
+        m_seatName.isEmpty() ? QStringLiteral("プログラム転送")
+                             : QStringLiteral("プログラム転送（%1のライトへ）").arg(m_seatName));
     m_picReportIcon->setAccessibleName(QStringLiteral("テキスト表示とレポート"));
     m_picWarning->setAccessibleName(
         QStringLiteral("ライトがつながっていません。つながらないわけを調べる"));
     // The look of the device area, which otherwise only shows as pictures.
-    const QString look = m_deviceLook == DeviceLook::Connected
-                             ? QStringLiteral("ライトとつながっています。")
+    const QString look = m_deviceLook == DeviceLook::Connected ? (
+                             m_seatName.isEmpty()
+                                 ? QStringLiteral("ライトとつながっています。")
+                                 : QStringLiteral("%1のライトとつながっています。").arg(m_seatName))
                          : m_deviceLook == DeviceLook::Checking
                              ? QStringLiteral("ライトをさがしています。")
                              : kNoDeviceText;

@@ -78,8 +78,11 @@ public:
     void restoreProgram(const LightProgram &program, const QString &fileName);
 
     // The port text of every device operation, and whether the light answered the last check.
+    // A new port is looked up in the seats files: the device area names the light by its seat.
     const QString &portName() const { return m_portName; }
-    void setPortName(const QString &portName) { m_portName = portName; }
+    void setPortName(const QString &portName);
+    // The seat name of the port in use ("3班"); empty when it has none.
+    const QString &seatName() const { return m_seatName; }
     bool devicePresent() const { return m_devicePresent; }
     void setDevicePresent(bool present) { m_devicePresent = present; }
 
@@ -159,6 +162,8 @@ public:
     PictureButton *PicWarning() const { return m_picWarning; }
     QLabel *txtNodevice() const { return m_txtNoDevice; }
     QLabel *txtTrans() const { return m_txtTrans; }
+    // Under the transfer button while a light is connected: its seat and port.
+    QLabel *txtSeat() const { return m_txtSeat; }
     SwitchButton *PicSound0() const { return m_sensors->soundOn(); }
     SwitchButton *PicSound1() const { return m_sensors->soundOff(); }
     SwitchButton *PicRay0() const { return m_sensors->infraredOn(); }
@@ -233,6 +238,7 @@ private:
     ReportTexts m_reportTexts;
     std::unique_ptr<UserDialogs> m_dialogs;
     QString m_portName;
+    QString m_seatName;
     bool m_devicePresent = false;
     bool m_refreshing = false;
     bool m_noDeviceShown = false;
@@ -256,6 +262,7 @@ private:
     PictureButton *m_picWarning = nullptr;
     QLabel *m_txtNoDevice = nullptr;
     QLabel *m_txtTrans = nullptr;
+    QLabel *m_txtSeat = nullptr;
 
     QAction *m_undoAction = nullptr;
     QAction *m_redoAction = nullptr;
