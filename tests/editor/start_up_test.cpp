@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "file_size_limit.h"
+#include "private_config.h"
 #include "private_runtime.h"
 #include "scripted_dialogs.h"
 #include "test_files.h"
@@ -396,6 +397,8 @@ private slots:
     void noAdapterFound();
     void windowShowsWhileTheLightIsAsked();
     void printingIsNotLoadedToStart();
+    void seatOfTheLightIsShown_data();
+    void seatOfTheLightIsShown();
     void instanceLockInProcess();
     void secondEditorEndsSilently();
     void lockOfAKilledEditorDoesNotBlock();
@@ -816,6 +819,72 @@ void StartUpTest::printingIsNotLoadedToStart()
     QVERIFY(maps.contains("libQt6Widgets"));
     QVERIFY2(!maps.contains("libQt6PrintSupport"), "Qt Print Support is loaded");
     QVERIFY2(!maps.contains("liblumora-report"), "the report module is loaded");
+}
+
+void StartUpTest::seatOfTheLightIsShown_data()
+{
+    QTest::addColumn<QString>("userSeat");
+    QTest::addColumn<QString>("roomSeat");
+    QTest::addColumn<QString>("seat");
+
+    QTest::newRow("no seat: the port alone") << QString() << QString() << QString();
+    QTest::newRow("the teacher's name")
+        << QStringLiteral("3班") << QString() << QStringLiteral("3班");
+    QTest::newRow("the room's name") << QString() << QStringLiteral("2班") << QStringLiteral("2班");
+    QTest::newRow("the user's over the room's")
+        << QStringLiteral("3班") << QStringLiteral("2班") << QStringLiteral("3班");
+    QTest::newRow("too long to show beside the port")
+        << QStringLiteral("3年2組 窓ぎわ 5班 ろうか側") << QString()
+        << QStringLiteral("3年2組 窓ぎわ 5班 ろうか側");
+}
+
+// Under the transfer button, the light the editor sends to: its seat and port while connected,
+// and the seat in what a screen reader says about the button and the area.
+void StartUpTest::seatOfTheLightIsShown()
+{
+    QFETCH(QString, userSeat);
+    QFETCH(QString, roomSeat);
+    QFETCH(QString, seat);
+
+    test::PrivateConfig config;
+    QVERIFY(config.isValid());
+    sim::PtyLight light;
+    std::string error;
+    QVERIFY2(light.plugIn(&error), error.c_str());
+    const QString port = QString::fromStdString(light.portPath());
+    if (!userSeat.isEmpty())
+        writeFile(config.userFile(QStringLiteral("seats.conf")),
+                  (port + u'=' + userSeat + u'\n').toUtf8());
+    if (!roomSeat.isEmpty())
+        writeFile(config.systemFile(QStringLiteral("seats.conf")),
+                  (port + u'=' + roomSeat + u'\n').toUtf8());
+
+    frmMain window;
+    window.show();
+    QVERIFY(checkAtStartUp(window, port));
+
+    QCOMPARE(window.seatName(), seat);
+    QVERIFY(window.txtSeat()->isVisibleTo(&window));
+    const QString text = window.txtSeat()->text();
+    const QString whole = seat.isEmpty() ? port : QStringLiteral("%1（%2）").arg(seat, port);
+    QVERIFY2(QFontMetrics(window.txtSeat()->font()).horizontalAdvance(text)
+                 <= window.txtSeat()->width(),
+             qPrintable(text));
+    if (text != whole) {
+        // Cut short to fit: the seat's name, never the port, is what stays.
+        QVERIFY2(text.startsWith(seat.left(4)), qPrintable(text));
+        QCOMPARE(window.txtSeat()->toolTip(), whole);
+    }
+    if (seat.isEmpty()) {
+        QCOMPARE(window.PicSendicon()->accessibleName(), QStringLiteral("プログラム転送"));
+    } else {
+        QCOMPARE(window.PicSendicon()->accessibleName(),
+                 QStringLiteral("プログラム転送（%1のライトへ）").arg(seat));
+    }
+
+    // Without the light, nothing names a seat.
+    window.showDeviceConnected(false);
+    QVERIFY(!window.txtSeat()->isVisibleTo(&window));
 }
 
 void StartUpTest::secondEditorEndsSilently()
