@@ -70,7 +70,7 @@ order the cables were plugged in. A port without a USB path (a built-in port, th
 virtual light) is named by the port itself. Seat names are read from your
 $XDG_CONFIG_HOME/Lumora/seats.conf and from the room's file: Lumora/seats.conf in
 the first folder of $XDG_CONFIG_DIRS (/etc/xdg) that has one, or the file named by
-the key Classroom/SeatsFile in Lumora/Lumora.conf there. Your names go before the
+the key classroom/seatsFile in Lumora/Lumora.conf there. Your names go before the
 room's. Each line is "PLACE=NAME". Once there are seat names, every line of --all
 starts with the port's seat name, empty for a port without one:
 "SEAT<TAB>PORT<TAB>OUTCOME<TAB>REASON"; doctor puts the seat before the port too.

@@ -22,7 +22,7 @@ constexpr qint64 kMaxSeatsFileBytes = 64 * 1024;
 const QString kLumoraFolder = QStringLiteral("Lumora");
 const QString kSeatsFileName = QStringLiteral("seats.conf");
 const QString kRoomSettingsName = QStringLiteral("Lumora.conf");
-const QString kSeatsFileKey = QStringLiteral("Classroom/SeatsFile");
+const QString kSeatsFileKey = QStringLiteral("classroom/seatsFile");
 // XDG's own default for the system's configuration folders.
 const QString kDefaultConfigDirs = QStringLiteral("/etc/xdg");
 

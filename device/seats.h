@@ -65,7 +65,7 @@ bool writeSeatsFile(const SeatsFile &file, QString *problem);
 
 // Where the seats files are. The user's: $XDG_CONFIG_HOME/Lumora/seats.conf. The room's: the
 // first folder of $XDG_CONFIG_DIRS (/etc/xdg when unset) whose Lumora/Lumora.conf names one
-// under Classroom/SeatsFile (a relative name is taken from that folder) or that holds
+// under classroom/seatsFile (a relative name is taken from that folder) or that holds
 // Lumora/seats.conf.
 struct SeatsPlaces
 {

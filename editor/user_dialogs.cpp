@@ -201,7 +201,11 @@ std::unique_ptr<QFileDialog> createProgramFileDialog(QWidget *owner,
     dialog->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setNameFilters(kProgramFileFilters);
     dialog->setDefaultSuffix(kProgramFileSuffix);
-    dialog->setDirectory(lastUsedFolder());
+    QString folderProblem;
+    dialog->setDirectory(lastUsedFolder(&folderProblem));
+    // Said once, before the first dialog opens where the school's folder should have been.
+    if (!folderProblem.isEmpty())
+        QMessageBox::warning(owner, startFolderProblemTitle(), folderProblem);
     // Qt asks before replacing an existing file unless told not to.
     if (saving && !currentFile.isEmpty())
         dialog->selectFile(QFileInfo(currentFile).fileName());

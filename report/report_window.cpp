@@ -1,5 +1,6 @@
 #include "report/report_window.h"
 
+#include "files/classroom_defaults.h"
 #include "page_output/print_preview.h"
 #include "widgets/artwork.h"
 #include "widgets/fonts.h"
@@ -16,7 +17,9 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTextCursor>
+
 #include <QValidator>
+#include <cstring>
 
 namespace lumora {
 
@@ -336,12 +339,30 @@ frmPrint::frmPrint(const ReportTexts &texts, QWidget *owner)
     start->setFocus();
 }
 
+namespace {
+
+// The year and the class may be set once for every pupil by the school.
+bool schoolMaySet(const char *key)
+{
+    return std::strcmp(key, kSettingReportYear) == 0 || std::strcmp(key, kSettingReportClass) == 0;
+}
+
+} // namespace
+
 void frmPrint::restoreDetails()
 {
-    const QSettings settings(kSettingsName, kSettingsName);
+    // The pupil's own file alone: the school's values come from the system's files, found the
+    // same way on every system (files/classroom_defaults).
+    QSettings settings(kSettingsName, kSettingsName);
+    settings.setFallbacksEnabled(false);
     for (std::size_t i = 0; i < m_txt.size(); ++i) {
-        QString value = settings.value(QString::fromLatin1(kDetailKeys[i])).toString();
-        // The settings file is a text file anyone can edit: the fields' own rules still hold.
+        const QString key = QString::fromLatin1(kDetailKeys[i]);
+        QString value;
+        if (settings.contains(key))
+            value = settings.value(key).toString();
+        else if (schoolMaySet(kDetailKeys[i]))
+            value = systemSetting(key).value_or(QString());
+        // The settings files are text files anyone can edit: the fields' own rules still hold.
         if (const QValidator *validator = m_txt[i]->validator()) {
             int position = 0;
             validator->validate(value, position);
@@ -353,8 +374,16 @@ void frmPrint::restoreDetails()
 void frmPrint::rememberDetails() const
 {
     QSettings settings(kSettingsName, kSettingsName);
-    for (std::size_t i = 0; i < m_txt.size(); ++i)
-        settings.setValue(QString::fromLatin1(kDetailKeys[i]), m_txt[i]->text());
+    for (std::size_t i = 0; i < m_txt.size(); ++i) {
+        const QString key = QString::fromLatin1(kDetailKeys[i]);
+        const QString value = m_txt[i]->text();
+        // What the school set, left as it is, stays the school's: a change by the school then
+        // reaches this pupil too.
+        if (schoolMaySet(kDetailKeys[i]) && systemSetting(key) == value)
+            settings.remove(key);
+        else
+            settings.setValue(key, value);
+    }
 }
 
 void frmPrint::showRemaining()

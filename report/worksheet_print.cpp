@@ -1,5 +1,6 @@
 #include "report/worksheet_print.h"
 
+#include "files/classroom_defaults.h"
 #include "files/file_access.h"
 #include "page_output/print_preview.h"
 #include "widgets/recent_folder.h"
@@ -285,15 +286,18 @@ const QString kToFileKey = QStringLiteral("printing/toFile");
 
 void chooseRememberedPrinter(QPrinter &printer)
 {
-    const QSettings settings(kSettingsName, kSettingsName);
-    if (!settings.contains(kToFileKey))
-        return;
-    if (settings.value(kToFileKey).toBool()) {
+    QSettings settings(kSettingsName, kSettingsName);
+    settings.setFallbacksEnabled(false);
+    if (settings.contains(kToFileKey) && settings.value(kToFileKey).toBool()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         return;
     }
-    // A printer that has gone since leaves the system's default in place.
-    const QString name = settings.value(kPrinterKey).toString();
+    // The pupil's own choice, else the printer the school set for everyone; one that has gone
+    // since leaves the system's default in place.
+    const QString name = settings.contains(kToFileKey)
+                             ? settings.value(kPrinterKey).toString()
+                             : systemSetting(QString::fromLatin1(kSettingPrinter))
+                                   .value_or(QString());
     if (!name.isEmpty() && QPrinterInfo::availablePrinterNames().contains(name)) {
         printer.setOutputFormat(QPrinter::NativeFormat);
         printer.setPrinterName(name);
@@ -304,6 +308,14 @@ void rememberChosenPrinter(const QPrinter &printer)
 {
     QSettings settings(kSettingsName, kSettingsName);
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+    // The school's printer, chosen as it stands, stays the school's choice.
+    if (!toFile
+        && systemSetting(QString::fromLatin1(kSettingPrinter))
+               == std::optional(printer.printerName())) {
+        settings.remove(kToFileKey);
+        settings.remove(kPrinterKey);
+        return;
+    }
     settings.setValue(kToFileKey, toFile);
     settings.setValue(kPrinterKey, toFile ? QString() : printer.printerName());
 }

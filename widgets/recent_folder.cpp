@@ -1,5 +1,7 @@
 #include "widgets/recent_folder.h"
 
+#include "files/classroom_defaults.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -23,14 +25,36 @@ QString defaultFolder()
     return QDir::homePath();
 }
 
+bool &startFolderProblemTold()
+{
+    static bool told = false;
+    return told;
+}
+
 } // namespace
 
-QString lastUsedFolder()
+QString lastUsedFolder(QString *problemToTell)
 {
-    const QString folder = QSettings(kSettingsName, kSettingsName).value(kLastFolderKey).toString();
+    QSettings settings(kSettingsName, kSettingsName);
+    settings.setFallbacksEnabled(false);
+    const QString folder = settings.value(kLastFolderKey).toString();
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         return folder;
-    return defaultFolder();
+
+    const QString school = schoolStartFolder();
+    if (school.isEmpty())
+        return defaultFolder();
+    const QString problem = folderProblem(school);
+    if (problem.isEmpty())
+        return school;
+    const QString usual = defaultFolder();
+    if (problemToTell != nullptr && !startFolderProblemTold()) {
+        startFolderProblemTold() = true;
+        *problemToTell = QStringLiteral("先生が決めた保存のフォルダーが使えません。\n"
+                                        "かわりに「%1」を使います。\n先生へ: %2")
+                             .arg(QDir::toNativeSeparators(usual), problem);
+    }
+    return usual;
 }
 
 void rememberLastUsedFolder(const QString &folder)
@@ -38,7 +62,17 @@ void rememberLastUsedFolder(const QString &folder)
     if (folder.isEmpty())
         return;
     QSettings settings(kSettingsName, kSettingsName);
-    settings.setValue(kLastFolderKey, QDir(folder).absolutePath());
+    const QString absolute = QDir(folder).absolutePath();
+    const QString school = schoolStartFolder();
+    if (!school.isEmpty() && QDir::cleanPath(absolute) == QDir::cleanPath(school))
+        settings.remove(kLastFolderKey);
+    else
+        settings.setValue(kLastFolderKey, absolute);
+}
+
+QString startFolderProblemTitle()
+{
+    return QStringLiteral("保存のフォルダー");
 }
 
 } // namespace lumora

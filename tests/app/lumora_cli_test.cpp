@@ -334,7 +334,7 @@ TEST_F(LumoraCliTest, HelpNamesEveryCommand)
                              "--port PATH",
                              "seats name PLACE NAME",
                              "--seat NAME",
-                             "Classroom/SeatsFile",
+                             "classroom/seatsFile",
                              "--version",
                              "Open Error"})
         EXPECT_TRUE(result.out.contains(word)) << word;
@@ -1713,16 +1713,16 @@ TEST_F(LumoraCliSeatsTest, TheRoomsSettingsNameTheSeatsFile)
     writeSeats(shared, {{0, "共有の1班"}});
     writeSeats(roomFile(), {{0, "そばの1班"}});
     writeText(m_config.filePath("room/Lumora/Lumora.conf"),
-              "[Classroom]\nSeatsFile=" + shared.toUtf8() + "\n");
+              "[classroom]\nseatsFile=" + shared.toUtf8() + "\n");
     EXPECT_TRUE(run({"check", "--all"}).out.startsWith(("共有の1班\t" + port(0)).toUtf8()));
 
     writeText(m_config.filePath("room/Lumora/Lumora.conf"),
-              "[Classroom]\nSeatsFile=../../missing.conf\n");
+              "[classroom]\nseatsFile=../../missing.conf\n");
     const CliResult missing = run({"check", "--all"});
     EXPECT_EQ(missing.exitCode, 0);
     EXPECT_TRUE(missing.out.startsWith((port(0) + "\tok\n").toUtf8())) << missing.out.toStdString();
     EXPECT_TRUE(missing.err.contains("missing.conf")) << missing.err.toStdString();
-    EXPECT_TRUE(missing.err.contains("Classroom/SeatsFile")) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains("classroom/seatsFile")) << missing.err.toStdString();
 }
 
 // doctor tells the teacher which desk: the seat goes before the port in every sentence.

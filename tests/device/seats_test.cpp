@@ -357,8 +357,8 @@ TEST_F(SeatsPlacesTest, TheRoomsSettingsMayNameAnotherSeatsFile)
     };
     const std::vector<Case> cases = {
         // Relative to the folder of the settings file.
-        {"[Classroom]\nSeatsFile=../../shared/理科室.conf\n", m_dir.filePath("shared/理科室.conf")},
-        {"[Classroom]\nSeatsFile=", m_dir.filePath("shared/理科室.conf")},
+        {"[classroom]\nseatsFile=../../shared/理科室.conf\n", m_dir.filePath("shared/理科室.conf")},
+        {"[classroom]\nseatsFile=", m_dir.filePath("shared/理科室.conf")},
         // Without the key, the seats file beside it.
         {"[General]\nOther=1\n", m_dir.filePath("first/Lumora/seats.conf")},
     };
@@ -372,11 +372,11 @@ TEST_F(SeatsPlacesTest, TheRoomsSettingsMayNameAnotherSeatsFile)
     }
 
     write(QStringLiteral("first/Lumora/Lumora.conf"),
-          "[Classroom]\nSeatsFile=/no/such/seats.conf\n");
+          "[classroom]\nseatsFile=/no/such/seats.conf\n");
     const Seats seats = Seats::load();
     ASSERT_EQ(seats.problems().size(), 1);
     EXPECT_TRUE(seats.problems().first().contains(QStringLiteral("/no/such/seats.conf")));
-    EXPECT_TRUE(seats.problems().first().contains(QStringLiteral("Classroom/SeatsFile")));
+    EXPECT_TRUE(seats.problems().first().contains(QStringLiteral("classroom/seatsFile")));
     EXPECT_TRUE(seats.isEmpty()) << "not the seats file beside it either";
 }
 

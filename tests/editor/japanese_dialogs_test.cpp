@@ -13,6 +13,7 @@
 #include "widgets/recent_folder.h"
 
 #include "file_size_limit.h"
+#include "private_config.h"
 #include "scripted_dialogs.h"
 #include "scripted_printer_dialogs.h"
 
@@ -239,6 +240,46 @@ private slots:
         QCOMPARE(QDir(lastUsedFolder()).absolutePath(),
                  QDir(m_home.filePath(QStringLiteral("Documents"))).absolutePath());
         Q_UNUSED(gone);
+    }
+
+    // A class folder the school set that is not there: said in Japanese before the first file
+    // dialog opens, which then starts in the pupil's Documents folder.
+    void unusableSchoolFolderIsSaidBeforeTheDialog()
+    {
+        QFile::remove(QSettings(QStringLiteral("Lumora"), QStringLiteral("Lumora")).fileName());
+        test::PrivateConfig config(test::PrivateConfig::Scope::SystemOnly);
+        {
+            QFile file(config.systemFile(QStringLiteral("Lumora.conf")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[files]\nstartFolder=/nonexistent-share/5-2/%USER%\n");
+        }
+        QString title;
+        QString said;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            title = box->windowTitle();
+            said = box->text();
+            box->accept();
+        });
+        watcher.start(20);
+        const auto dialog = createProgramFileDialog(nullptr, false);
+        watcher.stop();
+        QCOMPARE(title, QStringLiteral("保存のフォルダー"));
+        QVERIFY2(said.startsWith(QStringLiteral("先生が決めた保存のフォルダーが使えません。")),
+                 qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("/nonexistent-share/5-2/")), qPrintable(said));
+        QCOMPARE(QDir(dialog->directory()).absolutePath(),
+                 QDir(m_home.filePath(QStringLiteral("Documents"))).absolutePath());
+
+        // Once: the next dialog opens without a word.
+        said.clear();
+        watcher.start(20);
+        const auto next = createProgramFileDialog(nullptr, true);
+        watcher.stop();
+        QCOMPARE(said, QString());
     }
 
     void systemErrorsReadAsJapaneseSentences_data()

@@ -67,6 +67,7 @@ expected_files=(
     ./usr/share/icons/hicolor/scalable/apps/lumora.svg
     ./usr/lib/udev/rules.d/70-lumora-prolific.rules
     ./usr/share/doc/lumora/copyright
+    ./usr/share/doc/lumora/examples/Lumora.conf
 )
 for picture in "${screenshots[@]}"; do
     expected_files+=("./usr/share/lumora/screenshots/$picture")

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -34,6 +35,7 @@
 #include "report/report_texts.h"
 #include "report/report_window.h"
 
+#include "private_config.h"
 #include "private_settings.h"
 #include "scripted_printer_dialogs.h"
 
@@ -141,6 +143,7 @@ private slots:
     void printedPageKeepsTextAndPlace();
     void worksheetComesOutOfTheQueue();
     void chosenPrinterIsProposedForTheNextWorksheet();
+    void schoolPrinterIsProposedUntilThePupilChoosesAnother();
 
 private:
     // Waits until the queue has finished its jobs and one PDF not returned before lies in the
@@ -433,6 +436,59 @@ void CupsPrintTest::chosenPrinterIsProposedForTheNextWorksheet()
     QCOMPARE(again, lumora::PrintResult::Outcome::Cancelled);
     QCOMPARE(queueFormat, QPrinter::NativeFormat);
     QCOMPARE(queueName, kQueue);
+}
+
+// The printer a school set for everyone is where a pupil with no settings of their own (a
+// wiped profile) prints; a pupil's other choice is the pupil's, and choosing the school's
+// printer again leaves nothing of the pupil's behind.
+void CupsPrintTest::schoolPrinterIsProposedUntilThePupilChoosesAnother()
+{
+    m_settings.clear();
+    lumora::test::PrivateConfig config(lumora::test::PrivateConfig::Scope::SystemOnly);
+    {
+        QFile file(config.systemFile(QStringLiteral("Lumora.conf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[printing]\nprinter=" + kQueue.toUtf8() + "\n");
+    }
+    lumora::ReportTexts texts;
+    const auto proposed = [&texts](std::unique_ptr<lumora::PrinterDialogs> then) {
+        lumora::frmPrint window(texts);
+        QPrinter::OutputFormat format = QPrinter::NativeFormat;
+        QString printerName;
+        window.PrintPreview1()->setPrinterDialogs(
+            std::make_unique<lumora::test::ScriptedPrinterDialogs>(
+                lumora::test::watchAndCancel([&](QPrinter &printer) {
+                    format = printer.outputFormat();
+                    printerName = printer.printerName();
+                })));
+        window.printWorksheet();
+        if (then) {
+            window.PrintPreview1()->setPrinterDialogs(std::move(then));
+            window.printWorksheet();
+        }
+        return std::make_pair(format, printerName);
+    };
+
+    const auto [schoolFormat, schoolName] = proposed(
+        std::make_unique<lumora::test::ScriptedPrinterDialogs>(
+            lumora::test::printToFile(m_folder->filePath(QStringLiteral("own.pdf")))));
+    QCOMPARE(schoolFormat, QPrinter::NativeFormat);
+    QCOMPARE(schoolName, kQueue);
+
+    // The pupil printed to a file: that is proposed next, then the pupil takes the school's
+    // printer again.
+    const auto [ownFormat, ownName] = proposed(std::make_unique<QueueChosen>());
+    QCOMPARE(ownFormat, QPrinter::PdfFormat);
+    QVERIFY(!waitForPdf().isEmpty());
+    // The pupil's own file, without the system's that QSettings would fall back on.
+    QSettings pupil(QStringLiteral("Lumora"), QStringLiteral("Lumora"));
+    pupil.setFallbacksEnabled(false);
+    QVERIFY2(!pupil.contains(QStringLiteral("printing/printer"))
+                 && !pupil.contains(QStringLiteral("printing/toFile")),
+             "the school's printer, chosen as it stands, is copied into the pupil's settings");
+    const auto [againFormat, againName] = proposed(nullptr);
+    QCOMPARE(againFormat, QPrinter::NativeFormat);
+    QCOMPARE(againName, kQueue);
 }
 
 QString CupsPrintTest::waitForPdf()

@@ -1,12 +1,15 @@
 #include "report/report_window.h"
 
 #include "editor/main_window.h"
+#include "editor/report_opener.h"
 #include "page_output/print_preview.h"
 #include "page_output/printer_dialogs.h"
+#include "report/report_opening.h"
 #include "widgets/picture_button.h"
 
 #include "file_size_limit.h"
 #include "pdf_words.h"
+#include "private_config.h"
 #include "private_settings.h"
 #include "scripted_printer_dialogs.h"
 #include "scripted_report_questions.h"
@@ -115,6 +118,9 @@ class ReportWindowTest : public QObject
     test::PrivateSettings m_settings;
 
 private slots:
+    // The report window linked in, as the tests reach into it (the editor program loads it as
+    // a module; report_opener_test covers that).
+    void initTestCase() { setReportOpener(&openReportWindow); }
     void init() { m_settings.clear(); }
 
     void shortFieldsTakeDigitsSpaceAndDotOnly_data()
@@ -628,6 +634,55 @@ private slots:
         for (int field = 0; field < 4; ++field)
             QCOMPARE(next.txt(field)->text(), details[field]);
         QCOMPARE(next.focusWidget(), next.Text1());
+    }
+
+    // The year and class a school set for everyone are there for a pupil with no settings of
+    // their own (a profile wiped at logoff). What the pupil changes is the pupil's; what the
+    // pupil leaves stays the school's, so the school's next change reaches the pupil too.
+    void schoolYearAndClass()
+    {
+        test::PrivateConfig config(test::PrivateConfig::Scope::SystemOnly);
+        QVERIFY(config.isValid());
+        const auto schoolSets = [&](const QByteArray &settings) {
+            QFile file(config.systemFile(QStringLiteral("Lumora.conf")));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(settings);
+        };
+        schoolSets("[report]\nyear=5\nclass=2\n");
+        ReportTexts texts;
+        {
+            frmPrint first(texts);
+            QCOMPARE(first.txt(0)->text(), QStringLiteral("5"));
+            QCOMPARE(first.txt(1)->text(), QStringLiteral("2"));
+            QCOMPARE(first.txt(2)->text(), QString());
+            first.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&first));
+            first.txt(1)->selectAll();
+            typeText(first.txt(1), QStringLiteral("3"));
+            typeText(first.txt(2), QStringLiteral("12"));
+            closeWindow(first, Closing::Escape);
+        }
+        {
+            // The pupil's own file, without the system's that QSettings would fall back on.
+            QSettings pupil(QStringLiteral("Lumora"), QStringLiteral("Lumora"));
+            pupil.setFallbacksEnabled(false);
+            QVERIFY2(!pupil.contains(QStringLiteral("report/year")),
+                     "the school's year, left as it was, is copied into the pupil's settings");
+            QCOMPARE(pupil.value(QStringLiteral("report/class")).toString(), QStringLiteral("3"));
+        }
+
+        schoolSets("[report]\nyear=6\nclass=4\n");
+        frmPrint next(texts);
+        QCOMPARE(next.txt(0)->text(), QStringLiteral("6"));
+        QCOMPARE(next.txt(1)->text(), QStringLiteral("3"));
+        QCOMPARE(next.txt(2)->text(), QStringLiteral("12"));
+
+        // What the school sets meets the fields' rules as the pupil's own does.
+        m_settings.clear();
+        schoolSets("[report]\nyear=5a\nclass=\"2 組\"\n");
+        frmPrint edited(texts);
+        QCOMPARE(edited.txt(0)->text(), QStringLiteral("5"));
+        QCOMPARE(edited.txt(1)->text(), QStringLiteral("2 "));
     }
 
     // The settings file is one anyone can edit; what it holds still meets the fields' rules.

@@ -13,17 +13,22 @@
 namespace lumora::test {
 
 // A user's settings folder and a system-wide one (the administrator's /etc/xdg) of the test's
-// own, set as XDG_CONFIG_HOME and XDG_CONFIG_DIRS for as long as it lives.
+// own, set as XDG_CONFIG_HOME and XDG_CONFIG_DIRS for as long as it lives. QSettings keeps the
+// user's folder it saw first for good: where QSettings is used, leave the user's folder to
+// PrivateSettings (`Scope::SystemOnly`).
 class PrivateConfig
 {
 public:
-    PrivateConfig()
+    enum class Scope { UserAndSystem, SystemOnly };
+
+    explicit PrivateConfig(Scope scope = Scope::UserAndSystem)
     {
         save("XDG_CONFIG_HOME");
         save("XDG_CONFIG_DIRS");
         QDir(m_dir.path()).mkpath(QStringLiteral("user"));
         QDir(m_dir.path()).mkpath(QStringLiteral("system"));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(userFolder()));
+        if (scope == Scope::UserAndSystem)
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(userFolder()));
         qputenv("XDG_CONFIG_DIRS", QFile::encodeName(systemFolder()));
     }
     ~PrivateConfig()
