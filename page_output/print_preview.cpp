@@ -317,8 +317,18 @@ void PrintPreview::fontChanged()
 {
     m_drawFont = makeFont(m_body);
     m_drawFontKey = m_drawFont.key();
-    m_metrics = std::make_unique<QFontMetricsF>(m_drawFont, &m_measureDevice);
-    m_spaceAdvance = m_metrics->horizontalAdvance(QStringLiteral(" "));
+    auto known = m_fontMeasures.find(m_drawFontKey);
+    if (known == m_fontMeasures.end()) {
+        // A document of ever new sizes would otherwise keep them all.
+        constexpr std::size_t kMostFontsKept = 64;
+        if (m_fontMeasures.size() >= kMostFontsKept)
+            m_fontMeasures.clear();
+        QFontMetricsF metrics(m_drawFont, &m_measureDevice);
+        const double space = metrics.horizontalAdvance(QStringLiteral(" "));
+        known = m_fontMeasures.emplace(m_drawFontKey, FontMeasures{metrics, space}).first;
+    }
+    m_metrics = &known->second.metrics;
+    m_spaceAdvance = known->second.spaceAdvance;
 }
 
 QFont PrintPreview::bodyFont() const

@@ -719,7 +719,16 @@ private:
     std::optional<QPageLayout> m_savedPrinterLayout;
     QImage m_measureDevice;
     QFont m_drawFont;
-    std::unique_ptr<QFontMetricsF> m_metrics;
+    // The measures of each font used so far, by font key: every page's header and footer switch
+    // the font and back, and a font's first measure (its engine found, a space shaped) costs
+    // more than many lines.
+    struct FontMeasures
+    {
+        QFontMetricsF metrics;
+        double spaceAdvance; // at kMeasureDpi, in pixels
+    };
+    std::unordered_map<QString, FontMeasures> m_fontMeasures;
+    const QFontMetricsF *m_metrics = nullptr; // the current font's, in m_fontMeasures
     // The advance of a space in the current font at kMeasureDpi, in pixels.
     double m_spaceAdvance = 0.0;
     // By font key, the advances of single UTF-16 code units met so far (for estimates only).
