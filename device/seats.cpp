@@ -2,6 +2,7 @@
 
 #include "device/connection_diagnosis.h"
 #include "device/serial_channel.h"
+#include "files/classroom_defaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,8 +24,6 @@ const QString kLumoraFolder = QStringLiteral("Lumora");
 const QString kSeatsFileName = QStringLiteral("seats.conf");
 const QString kRoomSettingsName = QStringLiteral("Lumora.conf");
 const QString kSeatsFileKey = QStringLiteral("classroom/seatsFile");
-// XDG's own default for the system's configuration folders.
-const QString kDefaultConfigDirs = QStringLiteral("/etc/xdg");
 
 // Said at the top of a seats file we make, for whoever opens it in an editor.
 const QStringList kNewFileHeader = {
@@ -288,16 +287,7 @@ SeatsPlaces seatsPlaces()
     places.userFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/'
                       + kLumoraFolder + u'/' + kSeatsFileName;
 
-    QStringList folders;
-    // XDG says a relative folder in the list is to be ignored.
-    for (const QString &folder : qEnvironmentVariable("XDG_CONFIG_DIRS").split(u':')) {
-        if (QDir::isAbsolutePath(folder))
-            folders.append(folder);
-    }
-    if (folders.isEmpty())
-        folders.append(kDefaultConfigDirs);
-
-    for (const QString &folder : std::as_const(folders)) {
+    for (const QString &folder : systemConfigFolders()) {
         const QDir lumora(folder + u'/' + kLumoraFolder);
         const QString settingsPath = lumora.filePath(kRoomSettingsName);
         if (QFileInfo(settingsPath).isFile()) {

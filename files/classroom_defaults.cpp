@@ -19,18 +19,22 @@ const QString kSettingsPath = QStringLiteral("/Lumora/Lumora.conf");
 
 } // namespace
 
-QStringList systemSettingsFiles()
+QStringList systemConfigFolders()
 {
     QStringList folders;
-    // XDG says a relative folder in the list is to be ignored.
     for (const QString &folder : qEnvironmentVariable("XDG_CONFIG_DIRS").split(u':')) {
         if (QDir::isAbsolutePath(folder))
             folders.append(folder);
     }
     if (folders.isEmpty())
         folders.append(kDefaultConfigDirs);
+    return folders;
+}
+
+QStringList systemSettingsFiles()
+{
     QStringList files;
-    for (const QString &folder : std::as_const(folders)) {
+    for (const QString &folder : systemConfigFolders()) {
         const QString file = QDir::cleanPath(folder + kSettingsPath);
         if (QFileInfo(file).isFile() && !files.contains(file))
             files.append(file);

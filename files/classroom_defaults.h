@@ -20,6 +20,10 @@
 
 namespace lumora {
 
+// The system's settings folders, most important first: the absolute folders of
+// XDG_CONFIG_DIRS (XDG says to ignore relative ones), /etc/xdg when there are none.
+QStringList systemConfigFolders();
+
 // The settings files of the system, most important first: <dir>/Lumora/Lumora.conf for each
 // absolute folder of XDG_CONFIG_DIRS (or /etc/xdg), those that exist.
 QStringList systemSettingsFiles();
