@@ -1,9 +1,13 @@
 # What the tests of the real editor on a virtual X server share; sourced by them, not run.
 
 # Runs the calling script again, with the same arguments, inside a virtual X server whose screen
-# is WIDTHxHEIGHT, unless it runs in the one it started already. The server picks a free display
-# itself and names it (-displayfd): two tests started at once by xvfb-run -a could both take the
-# same free number, and the loser's server then took the winner's display away mid-test.
+# is WIDTHxHEIGHT, unless it runs in the one it started already.
+#
+# The display is one of our choosing, tried until a server takes it. Letting the server pick
+# (-displayfd) races with a server starting at the same moment: a server that picks makes its
+# socket before it takes the display's lock, and the loser of the lock then removes the
+# winner's socket as it ends, so the winner runs on with a display nobody can connect to. A
+# server given its display takes the lock first and, when it loses, leaves the socket alone.
 run_inside_xvfb() {
     local size=$1
     shift
@@ -11,20 +15,28 @@ run_inside_xvfb() {
         unset LUMORA_TEST_INSIDE_XVFB
         return
     fi
-    local named server number status said
-    named=$(mktemp)
+    local server number="" status said candidate
     said=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$named" 2>"$said" &
-    server=$!
-    for _ in $(seq 200); do
-        number=$(head -n 1 "$named")
-        [ -n "$number" ] && break
-        kill -0 "$server" 2>/dev/null || break
-        sleep 0.05
-    done
-    rm -f "$named"
-    if [ -z "$number" ]; then
+    for _ in $(seq 30); do
+        candidate=$((100 + RANDOM % 800))
+        [ -e "/tmp/.X$candidate-lock" ] && continue
+        Xvfb ":$candidate" -screen 0 "${size}x24" -nolisten tcp 2>"$said" &
+        server=$!
+        # Ready once the display's lock is ours and a client is answered (a socket file alone
+        # may be one a dead server left).
+        for _ in $(seq 200); do
+            kill -0 "$server" 2>/dev/null || break
+            if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$candidate-lock")" = "$server" ] &&
+                DISPLAY=":$candidate" xdotool getdisplaygeometry >/dev/null 2>&1; then
+                number=$candidate
+                break 2
+            fi
+            sleep 0.05
+        done
         kill "$server" 2>/dev/null
+        wait "$server" 2>/dev/null
+    done
+    if [ -z "$number" ]; then
         echo "FAIL: the virtual X server did not start: $(tail -n 5 "$said")" >&2
         rm -f "$said"
         exit 1
