@@ -398,24 +398,32 @@ void CupsPrintTest::worksheetComesOutOfTheQueue()
     }
 }
 
+// A report window opened on empty texts whose print dialog is only looked at: the outcome of
+// that first print (cancelled), the printer the dialog was opened with, after which `then` runs
+// on the same window.
+std::tuple<lumora::PrintResult::Outcome, QPrinter::OutputFormat, QString> openedWithProposal(
+    const std::function<void(lumora::frmPrint &)> &then)
+{
+    const lumora::ReportTexts texts;
+    lumora::frmPrint window(texts);
+    QPrinter::OutputFormat format = QPrinter::NativeFormat;
+    QString printerName;
+    window.PrintPreview1()->setPrinterDialogs(std::make_unique<lumora::test::ScriptedPrinterDialogs>(
+        lumora::test::watchAndCancel([&](QPrinter &printer) {
+            format = printer.outputFormat();
+            printerName = printer.printerName();
+        })));
+    const lumora::PrintResult result = window.printWorksheet();
+    then(window);
+    return {result.outcome, format, printerName};
+}
+
 // Where the last worksheet went is where the next one starts: "Print to File (PDF)" though a
 // printer is there, the queue once it has been chosen.
 void CupsPrintTest::chosenPrinterIsProposedForTheNextWorksheet()
 {
-    lumora::ReportTexts texts;
-    const auto opened = [&texts](const std::function<void(lumora::frmPrint &)> &print) {
-        lumora::frmPrint window(texts);
-        QPrinter::OutputFormat format = QPrinter::NativeFormat;
-        QString printerName;
-        window.PrintPreview1()->setPrinterDialogs(
-            std::make_unique<lumora::test::ScriptedPrinterDialogs>(
-                lumora::test::watchAndCancel([&](QPrinter &printer) {
-                    format = printer.outputFormat();
-                    printerName = printer.printerName();
-                })));
-        const lumora::PrintResult result = window.printWorksheet();
-        print(window);
-        return std::make_tuple(result.outcome, format, printerName);
+    const auto opened = [](const std::function<void(lumora::frmPrint &)> &print) {
+        return openedWithProposal(print);
     };
     const QString file = m_folder->filePath(QStringLiteral("to-file.pdf"));
     opened([&](lumora::frmPrint &window) {
@@ -450,34 +458,32 @@ void CupsPrintTest::schoolPrinterIsProposedUntilThePupilChoosesAnother()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[printing]\nprinter=" + kQueue.toUtf8() + "\n");
     }
-    lumora::ReportTexts texts;
-    const auto proposed = [&texts](std::unique_ptr<lumora::PrinterDialogs> then) {
-        lumora::frmPrint window(texts);
-        QPrinter::OutputFormat format = QPrinter::NativeFormat;
-        QString printerName;
-        window.PrintPreview1()->setPrinterDialogs(
-            std::make_unique<lumora::test::ScriptedPrinterDialogs>(
-                lumora::test::watchAndCancel([&](QPrinter &printer) {
-                    format = printer.outputFormat();
-                    printerName = printer.printerName();
-                })));
-        window.printWorksheet();
-        if (then) {
-            window.PrintPreview1()->setPrinterDialogs(std::move(then));
-            window.printWorksheet();
-        }
+    // The printer proposed, and then the pupil's choice in the same window when there is one.
+    using Choice = std::function<std::unique_ptr<lumora::PrinterDialogs>()>;
+    const auto proposed = [](const Choice &choice) {
+        const auto [outcome, format, printerName] = openedWithProposal(
+            [&](lumora::frmPrint &window) {
+                if (!choice)
+                    return;
+                window.PrintPreview1()->setPrinterDialogs(choice());
+                window.printWorksheet();
+            });
+        Q_UNUSED(outcome);
         return std::make_pair(format, printerName);
     };
-
     const auto [schoolFormat, schoolName] = proposed(
-        std::make_unique<lumora::test::ScriptedPrinterDialogs>(
-            lumora::test::printToFile(m_folder->filePath(QStringLiteral("own.pdf")))));
+        [this]() -> std::unique_ptr<lumora::PrinterDialogs> {
+            return std::make_unique<lumora::test::ScriptedPrinterDialogs>(
+                lumora::test::printToFile(m_folder->filePath(QStringLiteral("own.pdf"))));
+        });
     QCOMPARE(schoolFormat, QPrinter::NativeFormat);
     QCOMPARE(schoolName, kQueue);
 
     // The pupil printed to a file: that is proposed next, then the pupil takes the school's
     // printer again.
-    const auto [ownFormat, ownName] = proposed(std::make_unique<QueueChosen>());
+    const auto [ownFormat, ownName] = proposed([]() -> std::unique_ptr<lumora::PrinterDialogs> {
+        return std::make_unique<QueueChosen>();
+    });
     QCOMPARE(ownFormat, QPrinter::PdfFormat);
     QVERIFY(!waitForPdf().isEmpty());
     // The pupil's own file, without the system's that QSettings would fall back on.
@@ -486,7 +492,7 @@ void CupsPrintTest::schoolPrinterIsProposedUntilThePupilChoosesAnother()
     QVERIFY2(!pupil.contains(QStringLiteral("printing/printer"))
                  && !pupil.contains(QStringLiteral("printing/toFile")),
              "the school's printer, chosen as it stands, is copied into the pupil's settings");
-    const auto [againFormat, againName] = proposed(nullptr);
+    const auto [againFormat, againName] = proposed(Choice());
     QCOMPARE(againFormat, QPrinter::NativeFormat);
     QCOMPARE(againName, kQueue);
 }
