@@ -1,6 +1,7 @@
 #include "device/device_worker.h"
 
 #include "device/port_discovery.h"
+#include "device/seats.h"
 
 #include <algorithm>
 
@@ -61,6 +62,9 @@ void DeviceWorker::runDiagnosis(quint64 id, const QString &requestedPort)
 {
     ConnectionSources sources;
     sources.requestedPort = requestedPort;
+    // The doctor names each light by its seat, as lumora-cli doctor does.
+    const Seats seats = Seats::load();
+    sources.seats = &seats;
     emit diagnosisFinished(id, runConnectionDiagnosis(sources));
 }
 

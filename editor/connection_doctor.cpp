@@ -151,6 +151,7 @@ void frmDoctor::showDiagnosis(quint64 id, const ConnectionDiagnosis &diagnosis)
         return;
     m_diagnosisId = 0;
     m_port = diagnosis.port;
+    m_seat = diagnosis.seat;
     m_message->setText(diagnosis.message);
     m_fix->setText(diagnosis.fix);
     m_fixHeading->setVisible(!diagnosis.fix.isEmpty());
@@ -173,7 +174,12 @@ void frmDoctor::showCheck(quint64 id, bool present)
     setChecking(false);
     if (present) {
         m_icon->hide();
-        m_message->setText(QStringLiteral("ライトが見つかりました。\nOK を押すと、続けられます。"));
+        // In a classroom, which light it is: the seat a teacher named.
+        m_message->setText(
+            m_seat.isEmpty()
+                ? QStringLiteral("ライトが見つかりました。\nOK を押すと、続けられます。")
+                : QStringLiteral("%1のライトが見つかりました。\nOK を押すと、続けられます。")
+                      .arg(visibleText(m_seat)));
         m_fixHeading->hide();
         m_fix->hide();
         setCloseCaption(QStringLiteral("OK"));
@@ -191,7 +197,10 @@ void frmDoctor::showCheck(quint64 id, bool present)
         m_fix->setText(QStringLiteral("%1 は開けました。ライトが 9600 bps で答えないときは、"
                                       "ライトの電源を入れ直してから「もう一度確認」を押して"
                                       "ください。")
-                           .arg(visibleText(m_port)));
+                           .arg(m_seat.isEmpty()
+                                    ? visibleText(m_port)
+                                    : QStringLiteral("%1の %2").arg(visibleText(m_seat),
+                                                                    visibleText(m_port))));
         m_fixHeading->show();
         m_fix->show();
     }

@@ -49,6 +49,7 @@ private:
     DeviceLink &m_link;
     QString m_requestedPort;
     QString m_port;
+    QString m_seat; // the port's seat name, from the diagnosis; empty when it has none
     quint64 m_diagnosisId = 0;
     quint64 m_checkId = 0;
     QLabel *m_icon = nullptr;

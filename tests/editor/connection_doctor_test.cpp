@@ -10,10 +10,12 @@
 #include "editor/main_window.h"
 #include "sim/pty_light.h"
 
+#include "private_config.h"
 #include "private_runtime.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -99,6 +101,25 @@ private slots:
         QVERIFY(!doctor.fix()->text().isEmpty());
         QVERIFY(doctor.recheckButton()->isEnabled());
         QCOMPARE(doctor.closeButton()->text(), QStringLiteral("閉じる"));
+    }
+
+    // In a classroom the doctor names a light by the seat a teacher gave it, before its port.
+    void namesTheSeat()
+    {
+        test::PrivateConfig config;
+        QVERIFY(config.isValid());
+        ListedLight light;
+        QVERIFY(light.plugIn(true));
+        {
+            QFile seats(config.userFile(QStringLiteral("seats.conf")));
+            QVERIFY(seats.open(QIODevice::WriteOnly));
+            seats.write((light.port + QStringLiteral("=3班\n")).toUtf8());
+        }
+        DeviceLink link;
+        frmDoctor doctor(link, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!doctor.checking(), 10000);
+        const QString said = doctor.message()->text() + u'\n' + doctor.fix()->text();
+        QVERIFY2(said.contains(QStringLiteral("3班の ") + light.port), qPrintable(said));
     }
 
     // "もう一度確認" after the light is plugged in finds it; OK then closes the window.
