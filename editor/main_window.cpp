@@ -589,18 +589,20 @@ void frmMain::setPortName(const QString &portName)
     m_seatName = port.isEmpty() ? QString() : seatNameForPort(port);
     if (m_txtSeat == nullptr)
         return;
-    const QString seatAndPort = m_seatName.isEmpty()
-                                    ? port
-                                    : QStringLiteral("%1（%2）").arg(m_seatName, port);
-    // The seat matters more than the port: a long one keeps its whole name.
-    const QFontMetrics metrics(m_txtSeat->font());
-    const QString shown = metrics.horizontalAdvance(seatAndPort) <= m_txtSeat->width()
-                                  || m_seatName.isEmpty()
-                              ? metrics.elidedText(seatAndPort, Qt::ElideMiddle, m_txtSeat->width())
-                              : metrics.elidedText(m_seatName, Qt::ElideRight, m_txtSeat->width());
+    // Only a light with a seat is named: without seat names the window looks as it always has.
+    QString shown;
+    QString whole;
+    if (!m_seatName.isEmpty()) {
+        whole = QStringLiteral("%1（%2）").arg(m_seatName, port);
+        // The seat matters more than the port: a long one keeps its whole name.
+        const QFontMetrics metrics(m_txtSeat->font());
+        shown = metrics.horizontalAdvance(whole) <= m_txtSeat->width()
+                    ? whole
+                    : metrics.elidedText(m_seatName, Qt::ElideRight, m_txtSeat->width());
+    }
     m_txtSeat->setText(shown);
-    m_txtSeat->setToolTip(shown == seatAndPort ? QString() : seatAndPort);
-    m_txtSeat->setVisible(m_deviceLook == DeviceLook::Connected && !port.isEmpty());
+    m_txtSeat->setToolTip(shown == whole ? QString() : whole);
+    m_txtSeat->setVisible(m_deviceLook == DeviceLook::Connected && !shown.isEmpty());
     nameControls();
 }
 

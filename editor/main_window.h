@@ -162,7 +162,7 @@ public:
     PictureButton *PicWarning() const { return m_picWarning; }
     QLabel *txtNodevice() const { return m_txtNoDevice; }
     QLabel *txtTrans() const { return m_txtTrans; }
-    // Under the transfer button while a light is connected: its seat and port.
+    // Under the transfer button while a light with a seat name is connected: its seat and port.
     QLabel *txtSeat() const { return m_txtSeat; }
     SwitchButton *PicSound0() const { return m_sensors->soundOn(); }
     SwitchButton *PicSound1() const { return m_sensors->soundOff(); }

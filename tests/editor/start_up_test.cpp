@@ -827,7 +827,7 @@ void StartUpTest::seatOfTheLightIsShown_data()
     QTest::addColumn<QString>("roomSeat");
     QTest::addColumn<QString>("seat");
 
-    QTest::newRow("no seat: the port alone") << QString() << QString() << QString();
+    QTest::newRow("no seat: the window as it always was") << QString() << QString() << QString();
     QTest::newRow("the teacher's name")
         << QStringLiteral("3班") << QString() << QStringLiteral("3班");
     QTest::newRow("the room's name") << QString() << QStringLiteral("2班") << QStringLiteral("2班");
@@ -864,16 +864,18 @@ void StartUpTest::seatOfTheLightIsShown()
     QVERIFY(checkAtStartUp(window, port));
 
     QCOMPARE(window.seatName(), seat);
-    QVERIFY(window.txtSeat()->isVisibleTo(&window));
-    const QString text = window.txtSeat()->text();
-    const QString whole = seat.isEmpty() ? port : QStringLiteral("%1（%2）").arg(seat, port);
-    QVERIFY2(QFontMetrics(window.txtSeat()->font()).horizontalAdvance(text)
-                 <= window.txtSeat()->width(),
-             qPrintable(text));
-    if (text != whole) {
-        // Cut short to fit: the seat's name, never the port, is what stays.
-        QVERIFY2(text.startsWith(seat.left(4)), qPrintable(text));
-        QCOMPARE(window.txtSeat()->toolTip(), whole);
+    QCOMPARE(window.txtSeat()->isVisibleTo(&window), !seat.isEmpty());
+    if (!seat.isEmpty()) {
+        const QString text = window.txtSeat()->text();
+        const QString whole = QStringLiteral("%1（%2）").arg(seat, port);
+        QVERIFY2(QFontMetrics(window.txtSeat()->font()).horizontalAdvance(text)
+                     <= window.txtSeat()->width(),
+                 qPrintable(text));
+        if (text != whole) {
+            // Cut short to fit: the seat's name, never the port, is what stays.
+            QVERIFY2(text.startsWith(seat.left(4)), qPrintable(text));
+            QCOMPARE(window.txtSeat()->toolTip(), whole);
+        }
     }
     if (seat.isEmpty()) {
         QCOMPARE(window.PicSendicon()->accessibleName(), QStringLiteral("プログラム転送"));
